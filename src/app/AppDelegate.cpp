@@ -1,0 +1,140 @@
+#include "app/AppDelegate.h"
+
+#include "app/AppVersion.h"
+#include "app/Settings.h"
+#include "app/StatusIcon.h"
+#include "platform/Log.h"
+#include "platform/Platform.h"
+#include "platform/ScreenList.h"
+#include "presentation/OverlayPresenter.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QMenu>
+#include <QSystemTrayIcon>
+
+namespace vantora {
+
+namespace {
+
+const QKeySequence identifyShortcut(Qt::CTRL | Qt::ALT | Qt::META | Qt::Key_I);
+const QKeySequence quitShortcut(Qt::CTRL | Qt::ALT | Qt::META | Qt::Key_Q);
+
+void setShownShortcut(QAction* action, const QKeySequence& shortcut)
+{
+    // Shown in the menu only; the global key grab does the work.
+    action->setShortcut(shortcut);
+    action->setShortcutContext(Qt::WidgetShortcut);
+}
+
+} // namespace
+
+AppDelegate::AppDelegate(Platform& platform, QObject* parent)
+    : QObject(parent)
+    , platform_(platform)
+    , overlay_(std::make_unique<OverlayPresenter>(platform.screens()))
+{
+}
+
+AppDelegate::~AppDelegate() = default;
+
+void AppDelegate::applicationDidFinishLaunching()
+{
+    createStatusItem();
+    buildMenu();
+    statusItem_->setContextMenu(menu_.get());
+    connect(menu_.get(), &QMenu::aboutToShow, this, &AppDelegate::menuNeedsUpdate);
+    statusItem_->show();
+    connect(&platform_.screens(), &ScreenList::screensChanged, this, &AppDelegate::screensChanged);
+}
+
+void AppDelegate::createStatusItem()
+{
+    statusItem_ = std::make_unique<QSystemTrayIcon>(StatusIcon::make());
+    statusItem_->setToolTip(QStringLiteral("Vantora"));
+    // A left click opens the menu as well: the tray icon is the way in.
+    connect(statusItem_.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger)
+            menu_->popup(QCursor::pos());
+    });
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
+        Log::write(QStringLiteral("no system tray is available; the hot keys and the badges' Ctrl-click menu still work."));
+}
+
+QAction* AppDelegate::addCommand(const QString& title, void (AppDelegate::*command)())
+{
+    QAction* action = menu_->addAction(title);
+    connect(action, &QAction::triggered, this, command);
+    return action;
+}
+
+void AppDelegate::buildMenu()
+{
+    menu_ = std::make_unique<QMenu>();
+
+    const auto version = AppVersion::plist(QStringLiteral("CFBundleShortVersionString"));
+    QAction* title = menu_->addAction(QStringLiteral("Vantora ")
+                                      + (version ? *version : QStringLiteral("(no version in Info.plist)")));
+    title->setEnabled(false);
+    menu_->addSeparator();
+
+    setShownShortcut(addCommand(QStringLiteral("Identify Displays"), &AppDelegate::flashNow), identifyShortcut);
+
+    badgesItem_ = addCommand(QStringLiteral("Corner Badges"), &AppDelegate::toggleBadges);
+    badgesItem_->setCheckable(true);
+    badgesItem_->setChecked(true);
+
+    miniItem_ = addCommand(QStringLiteral("Mini Badges (arrow only)"), &AppDelegate::toggleMini);
+    miniItem_->setCheckable(true);
+    miniItem_->setChecked(Settings::compactBadges());
+
+    addCommand(QStringLiteral("Active Colour\u2026"), &AppDelegate::pickColour);
+
+    loginItemItem_ = addCommand(QStringLiteral("Launch at Login"), &AppDelegate::toggleLoginItem);
+    loginItemItem_->setCheckable(true);
+    loginItemItem_->setChecked(false);
+
+    menu_->addSeparator();
+    menu_->addSeparator();
+    menu_->addSeparator();
+
+    QAction* quit = menu_->addAction(QStringLiteral("Quit Vantora"));
+    setShownShortcut(quit, quitShortcut);
+    connect(quit, &QAction::triggered, qApp, &QCoreApplication::quit);
+}
+
+void AppDelegate::screensChanged()
+{
+}
+
+void AppDelegate::menuNeedsUpdate()
+{
+}
+
+void AppDelegate::flashNow()
+{
+    overlay_->flash();
+}
+
+void AppDelegate::toggleBadges()
+{
+    badgesEnabled_ = !badgesEnabled_;
+    badgesItem_->setChecked(badgesEnabled_);
+}
+
+void AppDelegate::toggleMini()
+{
+    Settings::setCompactBadges(!Settings::compactBadges());
+    miniItem_->setChecked(Settings::compactBadges());
+}
+
+void AppDelegate::pickColour()
+{
+}
+
+void AppDelegate::toggleLoginItem()
+{
+    loginItemItem_->setChecked(false);
+}
+
+} // namespace vantora

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QObject>
+
+#include <memory>
+
+class QAction;
+class QMenu;
+class QSystemTrayIcon;
+
+namespace vantora {
+
+class OverlayPresenter;
+class Platform;
+
+// The spine of the application: builds the tray icon and its menu once the
+// event loop runs, owns the long-lived controllers, and carries out the menu
+// commands.
+class AppDelegate : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit AppDelegate(Platform& platform, QObject* parent = nullptr);
+    ~AppDelegate() override;
+
+    // The launch sequence; runs once, from the event loop.
+    void applicationDidFinishLaunching();
+
+    QMenu* menu() const { return menu_.get(); }
+    QSystemTrayIcon* statusItem() const { return statusItem_.get(); }
+    OverlayPresenter& overlay() const { return *overlay_; }
+
+    // Menu commands.
+    void flashNow();
+    void toggleBadges();
+    void toggleMini();
+    void pickColour();
+    void toggleLoginItem();
+
+private:
+    void screensChanged();
+    void menuNeedsUpdate();
+    void createStatusItem();
+    void buildMenu();
+    QAction* addCommand(const QString& title, void (AppDelegate::*command)());
+
+    Platform& platform_;
+    std::unique_ptr<QSystemTrayIcon> statusItem_;
+    std::unique_ptr<QMenu> menu_;
+    std::unique_ptr<OverlayPresenter> overlay_;
+    bool badgesEnabled_ = true;
+    QAction* badgesItem_ = nullptr;
+    QAction* miniItem_ = nullptr;
+    QAction* loginItemItem_ = nullptr;
+};
+
+} // namespace vantora

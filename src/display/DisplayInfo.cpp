@@ -1,0 +1,43 @@
+#include "display/DisplayInfo.h"
+
+#include "display/DisplayKey.h"
+#include "platform/Log.h"
+
+#include <cmath>
+
+namespace vantora {
+
+std::optional<DisplayInfo> DisplayInfo::make(ScreenPtr screen)
+{
+    const std::optional<std::uint32_t> id = screen ? screen->displayNumber() : std::nullopt;
+    if (!id) {
+        Log::write(QStringLiteral("NSScreen missing NSScreenNumber \u2014 skipping this display."));
+        return std::nullopt;
+    }
+
+    DisplayInfo info;
+    info.displayID_ = *id;
+    info.name_ = screen->name();
+    const Size size = screen->frame().size();
+    const auto w = static_cast<long long>(std::trunc(size.width));
+    const auto h = static_cast<long long>(std::trunc(size.height));
+    info.resolution_ = QStringLiteral("%1\u00D7%2").arg(w).arg(h);
+    const DisplayNumbers numbers = screen->numbers();
+    info.stableKey_ = DisplayKey::make(numbers, info.name_);
+    info.legacyKey_ = DisplayKey::legacy(numbers, info.name_, size);
+    info.screen_ = std::move(screen);
+    return info;
+}
+
+QString DisplayInfo::badgeText() const
+{
+    const QString id = QString::number(displayID_);
+    return name_ + QStringLiteral(" \u00B7 #") + id.right(4) + QStringLiteral(" \u00B7 ") + resolution_;
+}
+
+DisplayInfo::OverlayLines DisplayInfo::overlayLines() const
+{
+    return {name_, QStringLiteral("ID ") + QString::number(displayID_) + QStringLiteral("  \u2022  ") + resolution_};
+}
+
+} // namespace vantora

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "display/Geometry.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+class QScreen;
+
+namespace vantora {
+
+// The manufacturer numbers of a monitor, as its EDID gives them; all 0 when
+// the monitor has none.
+struct DisplayNumbers
+{
+    std::uint32_t vendor = 0;
+    std::uint32_t model = 0;
+    std::uint32_t serial = 0;
+
+    friend bool operator==(const DisplayNumbers&, const DisplayNumbers&) = default;
+};
+
+// One attached display. Frames are read live, in the global space.
+class Screen
+{
+public:
+    virtual ~Screen() = default;
+
+    virtual QString name() const = 0;
+    // The platform's identifier of the display; absent when it has none.
+    virtual std::optional<std::uint32_t> displayNumber() const = 0;
+    virtual DisplayNumbers numbers() const = 0;
+    virtual Rect frame() const = 0;
+    // The frame without panels and docks that the desktop reserves.
+    virtual Rect visibleFrame() const = 0;
+    // The toolkit screen that windows for this display are placed on; null
+    // for screens that exist only in tests.
+    virtual QScreen* qtScreen() const = 0;
+};
+
+using ScreenPtr = std::shared_ptr<const Screen>;
+
+} // namespace vantora

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "platform/Screen.h"
+
+#include <QObject>
+
+#include <vector>
+
+namespace vantora {
+
+// The attached displays, primary first. Changes of any kind (a display added,
+// removed, moved, resized, or a new primary) arrive as one screensChanged()
+// per burst.
+class ScreenList : public QObject
+{
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+    virtual std::vector<ScreenPtr> screens() const = 0;
+
+Q_SIGNALS:
+    void screensChanged();
+};
+
+} // namespace vantora

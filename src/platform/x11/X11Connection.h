@@ -1,0 +1,20 @@
+#pragma once
+
+#include <xcb/xcb.h>
+
+#include <optional>
+
+namespace vantora {
+
+// The toolkit's own connection to the X server and the root window of the
+// default screen, shared by every X11 piece of the platform layer.
+struct X11Connection
+{
+    xcb_connection_t* connection = nullptr;
+    xcb_window_t root = XCB_WINDOW_NONE;
+
+    // Absent when the application does not run on X11.
+    static std::optional<X11Connection> ofApplication();
+};
+
+} // namespace vantora

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "platform/Platform.h"
+#include "platform/x11/X11Connection.h"
+
+#include <memory>
+#include <optional>
+
+namespace vantora {
+
+class X11Screens;
+
+// The platform of an X11 session, over the toolkit's own X connection.
+class X11Platform final : public Platform
+{
+public:
+    X11Platform();
+    ~X11Platform() override;
+
+    ScreenList& screens() override;
+
+private:
+    std::optional<X11Connection> x11_;
+    std::unique_ptr<X11Screens> screens_;
+};
+
+} // namespace vantora
