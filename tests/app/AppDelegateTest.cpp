@@ -1,0 +1,158 @@
+#include "app/AppDelegate.h"
+#include "app/BuildSettings.h"
+#include "platform/Defaults.h"
+#include "support/FakePlatform.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMenu>
+#include <QSystemTrayIcon>
+
+#include <gtest/gtest.h>
+
+namespace vantora {
+namespace {
+
+const QString separator = QStringLiteral("---");
+
+QStringList titles(const QMenu& menu)
+{
+    QStringList result;
+    for (const QAction* action : menu.actions())
+        result.append(action->isSeparator() ? separator : action->text());
+    return result;
+}
+
+QAction* find(const QMenu& menu, const QString& title)
+{
+    for (QAction* action : menu.actions()) {
+        if (action->text() == title)
+            return action;
+    }
+    return nullptr;
+}
+
+// Launches a delegate over a fake desktop with the given defaults file, as
+// the user's settings folder would hold it.
+class AppDelegateTest : public testing::Test
+{
+protected:
+    void launchWithDefaults(const QByteArray& json)
+    {
+        const QString path = Defaults::standardFilePath();
+        // Never the user's own settings.
+        ASSERT_TRUE(path.startsWith(qEnvironmentVariable("XDG_CONFIG_HOME") + QLatin1Char('/'))) << path.toStdString();
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(json);
+        file.close();
+        Defaults::standard().reload();
+
+        delegate_ = std::make_unique<AppDelegate>(platform_);
+        testing::internal::CaptureStderr(); // the offscreen platform has no tray
+        delegate_->applicationDidFinishLaunching();
+        testing::internal::GetCapturedStderr();
+        ASSERT_NE(delegate_->menu(), nullptr);
+    }
+
+    void TearDown() override
+    {
+        delegate_.reset();
+        QFile::remove(Defaults::standardFilePath());
+        Defaults::standard().reload();
+    }
+
+    test::FakePlatform platform_;
+    std::unique_ptr<AppDelegate> delegate_;
+};
+
+TEST_F(AppDelegateTest, MenuAtLaunch)
+{
+    launchWithDefaults("{}");
+    const QMenu& menu = *delegate_->menu();
+    const QStringList items = titles(menu);
+
+    // Fixed from the top down to the commands; later sections go between the
+    // commands and "Quit Vantora".
+    const QStringList top{
+        QStringLiteral("Vantora ") + QString::fromLatin1(BuildSettings::version),
+        separator,
+        QStringLiteral("Identify Displays"),
+        QStringLiteral("Corner Badges"),
+        QStringLiteral("Mini Badges (arrow only)"),
+        QStringLiteral("Active Colour") + QChar(0x2026),
+        QStringLiteral("Launch at Login"),
+        separator,
+    };
+    ASSERT_GE(items.size(), top.size() + 2) << items.join(u'|').toStdString();
+    EXPECT_EQ(items.mid(0, top.size()), top) << items.join(u'|').toStdString();
+    EXPECT_EQ(items.mid(items.size() - 2), (QStringList{separator, QStringLiteral("Quit Vantora")}));
+    EXPECT_EQ(items.count(QStringLiteral("Quit Vantora")), 1);
+
+    const QList<QAction*> actions = menu.actions();
+    EXPECT_FALSE(actions[0]->isEnabled());
+    for (qsizetype i = 2; i <= 6; ++i)
+        EXPECT_TRUE(actions[i]->isEnabled()) << items[i].toStdString();
+    EXPECT_TRUE(actions.back()->isEnabled());
+
+    const struct
+    {
+        QString title;
+        bool checkable;
+        bool checked;
+    } states[] = {
+        {items[0], false, false},
+        {QStringLiteral("Identify Displays"), false, false},
+        {QStringLiteral("Corner Badges"), true, true},
+        {QStringLiteral("Active Colour") + QChar(0x2026), false, false},
+        {QStringLiteral("Launch at Login"), true, false},
+        {QStringLiteral("Quit Vantora"), false, false},
+    };
+    for (const auto& s : states) {
+        const QAction* action = find(menu, s.title);
+        ASSERT_NE(action, nullptr) << s.title.toStdString();
+        EXPECT_EQ(action->isCheckable(), s.checkable) << s.title.toStdString();
+        EXPECT_EQ(action->isChecked(), s.checked) << s.title.toStdString();
+    }
+
+    EXPECT_EQ(find(menu, QStringLiteral("Identify Displays"))->shortcut(), QKeySequence(QStringLiteral("Ctrl+Alt+Meta+I")));
+    EXPECT_EQ(find(menu, QStringLiteral("Quit Vantora"))->shortcut(), QKeySequence(QStringLiteral("Ctrl+Alt+Meta+Q")));
+    for (const QString& title : {items[0], items[3], items[4], items[5], items[6]})
+        EXPECT_TRUE(find(menu, title)->shortcut().isEmpty()) << title.toStdString();
+
+    ASSERT_NE(delegate_->statusItem(), nullptr);
+    EXPECT_EQ(delegate_->statusItem()->toolTip(), QStringLiteral("Vantora"));
+    EXPECT_EQ(delegate_->statusItem()->contextMenu(), &menu);
+    EXPECT_FALSE(delegate_->statusItem()->icon().isNull());
+}
+
+TEST_F(AppDelegateTest, MiniBadgesFollowsTheStoredSetting)
+{
+    const struct
+    {
+        const char* label;
+        QByteArray defaults;
+        bool checked;
+    } cases[] = {
+        {"never set", "{}", false},
+        {"stored true", R"({"compactBadges": true})", true},
+        {"stored false", R"({"compactBadges": false})", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        launchWithDefaults(c.defaults);
+        const QAction* mini = find(*delegate_->menu(), QStringLiteral("Mini Badges (arrow only)"));
+        ASSERT_NE(mini, nullptr);
+        EXPECT_TRUE(mini->isCheckable());
+        EXPECT_EQ(mini->isChecked(), c.checked);
+        // Corner Badges is on at every launch, whatever else is stored.
+        EXPECT_TRUE(find(*delegate_->menu(), QStringLiteral("Corner Badges"))->isChecked());
+        TearDown();
+    }
+}
+
+} // namespace
+} // namespace vantora

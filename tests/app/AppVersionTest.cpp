@@ -1,0 +1,43 @@
+#include "app/AppVersion.h"
+#include "app/BuildSettings.h"
+
+#include <gtest/gtest.h>
+
+namespace vantora {
+namespace {
+
+TEST(AppVersion, PlistReadsOnlyText)
+{
+    const QVariantMap table{
+        {QStringLiteral("CFBundleShortVersionString"), QStringLiteral("2.3.1")},
+        {QStringLiteral("CFBundleVersion"), 41},
+        {QStringLiteral("Empty"), QString()},
+    };
+
+    const auto present = AppVersion::plist(QStringLiteral("CFBundleShortVersionString"), table);
+    ASSERT_TRUE(present.has_value());
+    EXPECT_EQ(*present, QStringLiteral("2.3.1"));
+
+    const auto empty = AppVersion::plist(QStringLiteral("Empty"), table);
+    ASSERT_TRUE(empty.has_value());
+    EXPECT_EQ(*empty, QString());
+
+    for (const QString& key : {QStringLiteral("CFBundleVersion"), QStringLiteral("NoSuchKey")}) {
+        const auto missing = AppVersion::plist(key, table);
+        ASSERT_FALSE(missing.has_value()) << key.toStdString();
+        EXPECT_EQ(missing.error().key, key);
+        EXPECT_EQ(missing.error().description(), QStringLiteral("Info.plist has no ") + key);
+    }
+}
+
+TEST(AppVersion, CompiledTableCarriesTheBuildSettings)
+{
+    EXPECT_EQ(AppVersion::plist(QStringLiteral("CFBundleShortVersionString")).value_or(QString()),
+              QString::fromLatin1(BuildSettings::version));
+    EXPECT_EQ(AppVersion::plist(QStringLiteral("CFBundleVersion")).value_or(QString()),
+              QString::fromLatin1(BuildSettings::buildNumber));
+    EXPECT_FALSE(QString::fromLatin1(BuildSettings::version).isEmpty());
+}
+
+} // namespace
+} // namespace vantora

@@ -1,0 +1,233 @@
+#include "platform/Defaults.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace vantora {
+namespace {
+
+class DefaultsTest : public testing::Test
+{
+protected:
+    // In a folder that does not exist yet, as on a first run.
+    QString path() const { return dir_.filePath(QStringLiteral("vantora/defaults.json")); }
+    QDir folder() const { return QDir(dir_.filePath(QStringLiteral("vantora"))); }
+
+    void writeFile(const QByteArray& bytes) const
+    {
+        QDir().mkpath(folder().path());
+        QFile file(path());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+    }
+
+    static QByteArray readFile(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+private:
+    QTemporaryDir dir_;
+};
+
+// Same type at every level, not merely equal after conversion.
+void expectSameTyped(const QVariant& actual, const QVariant& expected)
+{
+    ASSERT_EQ(actual.typeId(), expected.typeId()) << actual.typeName() << " instead of " << expected.typeName();
+    if (expected.typeId() == QMetaType::QVariantList) {
+        const QVariantList a = actual.toList();
+        const QVariantList e = expected.toList();
+        ASSERT_EQ(a.size(), e.size());
+        for (qsizetype i = 0; i < e.size(); ++i)
+            expectSameTyped(a[i], e[i]);
+    } else if (expected.typeId() == QMetaType::QVariantMap) {
+        const QVariantMap a = actual.toMap();
+        const QVariantMap e = expected.toMap();
+        ASSERT_EQ(a.keys(), e.keys());
+        for (auto it = e.cbegin(); it != e.cend(); ++it)
+            expectSameTyped(a.value(it.key()), it.value());
+    } else if (expected.typeId() != QMetaType::Nullptr) {
+        EXPECT_EQ(actual, expected);
+    }
+}
+
+TEST_F(DefaultsTest, ValuesKeepTheirTypesAcrossARun)
+{
+    // Beyond 2^53, so a detour through double would show.
+    const qint64 big = (qint64(1) << 53) + 1;
+    const QVariantMap nested{{QStringLiteral("x"), 1.5}, {QStringLiteral("list"), QVariantList{}}};
+    const struct
+    {
+        const char* key;
+        QVariant stored;
+        QVariant readBack;
+    } cases[] = {
+        {"flag", true, true},
+        {"off", false, false},
+        {"int", 7, qint64(7)},
+        {"big", big, big},
+        {"negative", qint64(-42), qint64(-42)},
+        {"real", 0.1, 0.1},
+        {"whole real", 2.0, 2.0},
+        {"text", QString::fromUtf8("Grüße · 800×600"), QString::fromUtf8("Grüße · 800×600")},
+        {"empty text", QString(), QString()},
+        {"list", QVariantList{1, QStringLiteral("a"), false, 2.5},
+         QVariantList{qint64(1), QStringLiteral("a"), false, 2.5}},
+        {"strings", QStringList{QStringLiteral("a"), QStringLiteral("b")},
+         QVariantList{QStringLiteral("a"), QStringLiteral("b")}},
+        {"dictionary", QVariantMap{{QStringLiteral("inner"), nested}, {QStringLiteral("n"), 3}},
+         QVariantMap{{QStringLiteral("inner"), nested}, {QStringLiteral("n"), qint64(3)}}},
+        {"null", QVariant::fromValue(nullptr), QVariant::fromValue(nullptr)},
+    };
+
+    {
+        Defaults store(path());
+        for (const auto& c : cases)
+            store.setValue(QString::fromLatin1(c.key), c.stored);
+    }
+    Defaults reread(path());
+    EXPECT_EQ(reread.keys().size(), qsizetype(std::size(cases)));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        expectSameTyped(reread.value(QString::fromLatin1(c.key)), c.readBack);
+    }
+}
+
+TEST_F(DefaultsTest, MissingKeyIsAbsentButNullIsPresent)
+{
+    writeFile(R"({"nothing": null})");
+    Defaults store(path());
+
+    EXPECT_FALSE(store.contains(QStringLiteral("missing")));
+    EXPECT_FALSE(store.value(QStringLiteral("missing")).isValid());
+    EXPECT_FALSE(store.string(QStringLiteral("missing")).has_value());
+    EXPECT_FALSE(store.boolValue(QStringLiteral("missing")));
+
+    EXPECT_TRUE(store.contains(QStringLiteral("nothing")));
+    EXPECT_TRUE(store.value(QStringLiteral("nothing")).isValid());
+    EXPECT_EQ(store.value(QStringLiteral("nothing")).typeId(), QMetaType::Nullptr);
+    EXPECT_FALSE(store.string(QStringLiteral("nothing")).has_value());
+}
+
+TEST_F(DefaultsTest, TypedReadersLookAtTheStoredType)
+{
+    writeFile(R"({"t": true, "f": false, "one": 1, "zero": 0, "half": 0.5, "text": "true", "list": [true]})");
+    Defaults store(path());
+
+    const struct
+    {
+        const char* key;
+        bool expected;
+    } bools[] = {{"t", true}, {"f", false}, {"one", true}, {"zero", false},
+                 {"half", true}, {"text", false}, {"list", false}};
+    for (const auto& c : bools)
+        EXPECT_EQ(store.boolValue(QString::fromLatin1(c.key)), c.expected) << c.key;
+
+    EXPECT_EQ(store.string(QStringLiteral("text")), QStringLiteral("true"));
+    EXPECT_FALSE(store.string(QStringLiteral("one")).has_value());
+}
+
+TEST_F(DefaultsTest, EveryChangeIsOnDiskAtOnce)
+{
+    Defaults store(path());
+    store.setValue(QStringLiteral("a"), 1);
+    store.setValue(QStringLiteral("b"), QStringLiteral("kept"));
+    EXPECT_EQ(Defaults(path()).value(QStringLiteral("a")), QVariant(qint64(1)));
+
+    store.setValue(QStringLiteral("a"), 2);
+    EXPECT_EQ(Defaults(path()).value(QStringLiteral("a")), QVariant(qint64(2)));
+
+    store.remove(QStringLiteral("a"));
+    const Defaults after(path());
+    EXPECT_FALSE(after.contains(QStringLiteral("a")));
+    EXPECT_EQ(after.string(QStringLiteral("b")), QStringLiteral("kept"));
+
+    // Written through a temporary file and a rename: nothing else is left.
+    EXPECT_EQ(folder().entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("defaults.json")});
+}
+
+TEST_F(DefaultsTest, ReloadDropsWhatIsInMemory)
+{
+    Defaults store(path());
+    store.setValue(QStringLiteral("a"), true);
+    writeFile(R"({"b": "from elsewhere"})");
+
+    store.reload();
+    EXPECT_FALSE(store.contains(QStringLiteral("a")));
+    EXPECT_EQ(store.string(QStringLiteral("b")), QStringLiteral("from elsewhere"));
+}
+
+TEST_F(DefaultsTest, UnreadableFileIsMovedAsideAndTheStoreStartsEmpty)
+{
+    const struct
+    {
+        const char* label;
+        QByteArray bytes;
+    } cases[] = {
+        {"not JSON", R"({"compactBadges": tru)"},
+        {"a list at the top", R"([{"compactBadges": true}])"},
+        {"a text at the top", R"("compactBadges")"},
+    };
+    const QRegularExpression asideName(
+        QStringLiteral(R"(^defaults\.json\.unreadable\.(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ)$)"));
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        for (const QString& name : folder().entryList(QDir::Files))
+            folder().remove(name);
+        writeFile(c.bytes);
+
+        testing::internal::CaptureStderr();
+        Defaults store(path());
+        const QString log = QString::fromStdString(testing::internal::GetCapturedStderr());
+
+        EXPECT_TRUE(store.keys().isEmpty());
+        EXPECT_FALSE(QFile::exists(path()));
+        const QStringList files = folder().entryList(QDir::Files);
+        ASSERT_EQ(files.size(), 1);
+        const auto match = asideName.match(files.front());
+        ASSERT_TRUE(match.hasMatch()) << files.front().toStdString();
+        const QDateTime stamp = QDateTime::fromString(match.captured(1), Qt::ISODate);
+        EXPECT_EQ(stamp.timeSpec(), Qt::UTC);
+        EXPECT_LT(std::abs(stamp.secsTo(QDateTime::currentDateTimeUtc())), 120);
+        EXPECT_EQ(readFile(folder().filePath(files.front())), c.bytes);
+        EXPECT_TRUE(log.startsWith(QStringLiteral("Vantora: "))) << log.toStdString();
+        EXPECT_TRUE(log.contains(folder().filePath(files.front()))) << log.toStdString();
+        EXPECT_EQ(log.count(QLatin1Char('\n')), 1);
+
+        // The store goes on working, without touching what was moved aside.
+        store.setValue(QStringLiteral("fresh"), true);
+        EXPECT_TRUE(Defaults(path()).boolValue(QStringLiteral("fresh")));
+        EXPECT_EQ(readFile(folder().filePath(files.front())), c.bytes);
+    }
+}
+
+TEST_F(DefaultsTest, ASecondUnreadableFileDoesNotReplaceTheFirst)
+{
+    // Both may well fall within the same second.
+    testing::internal::CaptureStderr();
+    writeFile("first {");
+    { const Defaults store(path()); }
+    writeFile("second {");
+    { const Defaults store(path()); }
+    EXPECT_EQ(QString::fromStdString(testing::internal::GetCapturedStderr()).count(QLatin1Char('\n')), 2);
+
+    const QStringList files = folder().entryList(QDir::Files);
+    ASSERT_EQ(files.size(), 2);
+    QList<QByteArray> contents;
+    for (const QString& name : files) {
+        EXPECT_TRUE(name.startsWith(QStringLiteral("defaults.json.unreadable."))) << name.toStdString();
+        contents.append(readFile(folder().filePath(name)));
+    }
+    std::sort(contents.begin(), contents.end());
+    EXPECT_EQ(contents, (QList<QByteArray>{"first {", "second {"}));
+}
+
+} // namespace
+} // namespace vantora

@@ -1,0 +1,130 @@
+#include "platform/Edid.h"
+
+#include <gtest/gtest.h>
+
+namespace vantora {
+namespace {
+
+// A base block as a monitor sends it: fixed header, identification bytes, and
+// four 18-byte descriptor slots that start out as detailed timings.
+class EdidBlock
+{
+public:
+    EdidBlock()
+        : bytes_(128, '\0')
+    {
+        const unsigned char header[] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
+        for (int i = 0; i < 8; ++i)
+            set(i, header[i]);
+        set(18, 1); // version 1.4
+        set(19, 4);
+        for (const int slot : {54, 72, 90, 108}) {
+            set(slot, 0x02); // a pixel clock: a timing, not a display descriptor
+            set(slot + 1, 0x3A);
+        }
+    }
+
+    // Three letters packed five bits each, big-endian, as EDID stores them.
+    EdidBlock& manufacturer(const char (&id)[4])
+    {
+        const unsigned packed = (unsigned(id[0] - '@') << 10) | (unsigned(id[1] - '@') << 5) | unsigned(id[2] - '@');
+        set(8, packed >> 8);
+        set(9, packed & 0xFF);
+        return *this;
+    }
+    EdidBlock& productCode(std::uint16_t code)
+    {
+        set(10, code & 0xFF);
+        set(11, code >> 8);
+        return *this;
+    }
+    EdidBlock& serial(std::uint32_t serial)
+    {
+        for (int i = 0; i < 4; ++i)
+            set(12 + i, (serial >> (8 * i)) & 0xFF);
+        return *this;
+    }
+    // A display descriptor: two zero bytes, a zero, the tag, a zero, then 13
+    // bytes of text ended by a line feed and padded with spaces.
+    EdidBlock& descriptor(int slot, unsigned char tag, const QByteArray& text)
+    {
+        const int at = 54 + 18 * slot;
+        for (int i = 0; i < 18; ++i)
+            set(at + i, 0);
+        set(at + 3, tag);
+        QByteArray field = text.left(13);
+        if (field.size() < 13)
+            field.append('\n');
+        while (field.size() < 13)
+            field.append(' ');
+        bytes_.replace(at + 5, 13, field);
+        return *this;
+    }
+    EdidBlock& set(int index, unsigned value)
+    {
+        bytes_[index] = char(value);
+        return *this;
+    }
+
+    QByteArray bytes() const { return bytes_; }
+
+private:
+    QByteArray bytes_;
+};
+
+// "DEL" packs to 0x10AC.
+constexpr std::uint32_t del = 0x10AC;
+
+TEST(Edid, ParsesIdentificationAndName)
+{
+    const struct
+    {
+        const char* label;
+        QByteArray bytes;
+        DisplayNumbers numbers;
+        const char* name;
+    } cases[] = {
+        {"name in the first slot",
+         EdidBlock().manufacturer("DEL").productCode(0x40A0).serial(0x3132334C).descriptor(0, 0xFC, "DELL U2720Q").bytes(),
+         {del, 0x40A0, 0x3132334C}, "DELL U2720Q"},
+        {"name in the last slot, after a serial-text descriptor",
+         EdidBlock().manufacturer("GSM").productCode(0x5B09).serial(1).descriptor(1, 0xFF, "901NTABC1234").descriptor(3, 0xFC, "LG HDR 4K").bytes(),
+         {0x1E6D, 0x5B09, 1}, "LG HDR 4K"},
+        {"thirteen characters leave no room for the line feed",
+         EdidBlock().manufacturer("AAA").descriptor(2, 0xFC, "ABCDEFGHIJKLM").bytes(), {0x0421, 0, 0}, "ABCDEFGHIJKLM"},
+        {"high bytes do not turn negative",
+         EdidBlock().set(8, 0xFF).set(9, 0xFE).productCode(0xFFFE).serial(0x92345678).bytes(), {0xFFFE, 0xFFFE, 0x92345678},
+         ""},
+        {"no name descriptor", EdidBlock().manufacturer("DEL").productCode(0xA0).descriptor(1, 0xFF, "SERIAL").bytes(),
+         {del, 0xA0, 0}, ""},
+        {"an extension block after the base block",
+         EdidBlock().manufacturer("DEL").descriptor(0, 0xFC, "With Ext").bytes() + QByteArray(128, '\x02'), {del, 0, 0},
+         "With Ext"},
+    };
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const auto info = Edid::parse(c.bytes);
+        ASSERT_TRUE(info.has_value());
+        EXPECT_EQ(info->numbers.vendor, c.numbers.vendor);
+        EXPECT_EQ(info->numbers.model, c.numbers.model);
+        EXPECT_EQ(info->numbers.serial, c.numbers.serial);
+        EXPECT_EQ(info->monitorName, QString::fromLatin1(c.name));
+    }
+}
+
+TEST(Edid, RejectsWhatIsNotABaseBlock)
+{
+    const QByteArray valid = EdidBlock().manufacturer("DEL").descriptor(0, 0xFC, "DELL").bytes();
+    QByteArray badHeader = valid;
+    badHeader[7] = char(0xFF);
+
+    EXPECT_TRUE(Edid::parse(valid).has_value());
+    EXPECT_FALSE(Edid::parse(badHeader).has_value());
+    EXPECT_FALSE(Edid::parse(valid.left(127)).has_value());
+    EXPECT_FALSE(Edid::parse(valid.left(8)).has_value());
+    EXPECT_FALSE(Edid::parse({}).has_value());
+}
+
+} // namespace
+} // namespace vantora

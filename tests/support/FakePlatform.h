@@ -1,0 +1,17 @@
+#pragma once
+
+#include "platform/Platform.h"
+#include "support/FakeScreens.h"
+
+namespace vantora::test {
+
+// A desktop made of fakes, for the parts of the program that take a Platform.
+class FakePlatform final : public Platform
+{
+public:
+    ScreenList& screens() override { return screenList; }
+
+    FakeScreenList screenList;
+};
+
+} // namespace vantora::test

@@ -1,0 +1,36 @@
+#include <QApplication>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QtMessageHandler defaultHandler = nullptr;
+
+// The offscreen platform cannot raise windows or show opacity and says so at
+// every step of a fade; the tests read the state Qt keeps instead.
+void quietHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (message.startsWith(QLatin1String("This plugin does not support ")))
+        return;
+    defaultHandler(type, context, message);
+}
+
+} // namespace
+
+// Every test run gets its own settings folder, so the real defaults store is
+// exercised without touching the user's, and Qt runs without a display.
+int main(int argc, char** argv)
+{
+    QTemporaryDir configHome;
+    QTemporaryDir runtimeDir;
+    qputenv("XDG_CONFIG_HOME", configHome.path().toLocal8Bit());
+    qputenv("XDG_RUNTIME_DIR", runtimeDir.path().toLocal8Bit());
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+
+    defaultHandler = qInstallMessageHandler(quietHandler);
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
