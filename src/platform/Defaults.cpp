@@ -147,7 +147,9 @@ bool Defaults::boolValue(const QString& key) const
 
 void Defaults::setValue(const QString& key, const QVariant& value)
 {
-    values_.insert(key, value);
+    // Kept as the file will give it back, so a value reads the same in this
+    // run as in the next.
+    values_.insert(key, fromJson(toJson(value)));
     save();
 }
 

@@ -87,9 +87,15 @@ TEST_F(DefaultsTest, ValuesKeepTheirTypesAcrossARun)
     };
 
     {
+        // Read back in this run as a later run will read it.
         Defaults store(path());
         for (const auto& c : cases)
             store.setValue(QString::fromLatin1(c.key), c.stored);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string("same run: ") + c.key);
+            expectSameTyped(store.value(QString::fromLatin1(c.key)), c.readBack);
+        }
+        EXPECT_TRUE(store.boolValue(QStringLiteral("int")));
     }
     Defaults reread(path());
     EXPECT_EQ(reread.keys().size(), qsizetype(std::size(cases)));
