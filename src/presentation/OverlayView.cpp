@@ -45,11 +45,15 @@ QPainterPath roundedRect(const QRectF& r, double radius)
 }
 
 // A soft shadow around the card without an offscreen blur: rings of falling
-// opacity out to the blur radius.
+// opacity out to the blur radius, kept off the card so its colour stays true.
 void paintShadow(QPainter& p, const QRectF& card)
 {
     constexpr int rings = 15;
     const double step = shadowRadius / rings;
+    QPainterPath outside;
+    outside.addRect(card.adjusted(-2 * shadowRadius, -2 * shadowRadius, 2 * shadowRadius, 2 * shadowRadius));
+    p.save();
+    p.setClipPath(outside.subtracted(roundedRect(card, cornerRadius)));
     p.setPen(Qt::NoPen);
     for (int i = rings; i >= 1; --i) {
         const double spread = i * step;
@@ -57,6 +61,7 @@ void paintShadow(QPainter& p, const QRectF& card)
         p.setBrush(QColor::fromRgbF(0, 0, 0, float(0.33 * weight / rings * 3.0)));
         p.drawPath(roundedRect(card.adjusted(-spread, -spread, spread, spread), cornerRadius + spread));
     }
+    p.restore();
 }
 
 } // namespace

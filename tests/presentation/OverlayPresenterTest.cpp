@@ -300,9 +300,8 @@ TEST(OverlayView, PaintsTheCardOverTheScrim)
     }
 
     // The card, away from its border and its text: the accent at 85 % over
-    // the darkened background. Everything beneath is black, so the colour
-    // channels hold the accent's share alone, and the alpha shows at least
-    // the scrim beneath (the card's shadow may darken it further).
+    // the scrim. Everything beneath is black, so the colour channels hold the
+    // accent's share alone.
     const QRectF card = view.cardRect(view.size());
     ASSERT_TRUE(QRectF(view.rect()).contains(card));
     const QPoint leftPadding(int(card.left() + 30), int(card.center().y()));
@@ -312,8 +311,7 @@ TEST(OverlayView, PaintsTheCardOverTheScrim)
         EXPECT_TRUE(near(qRed(p), 0.85 * accent.red()) && near(qGreen(p), 0.85 * accent.green())
                     && near(qBlue(p), 0.85 * accent.blue()))
             << at.x() << "," << at.y() << ": " << std::hex << p;
-        EXPECT_GE(qAlpha(p), std::lround((0.85 + 0.15 * 0.45) * 255) - 1) << std::hex << p;
-        EXPECT_LT(qAlpha(p), 255) << std::hex << p;
+        EXPECT_TRUE(near(qAlpha(p), (0.85 + 0.15 * 0.45) * 255)) << std::hex << p;
     }
 
     // The text is drawn in white on the card.
