@@ -1,8 +1,11 @@
 #include "app/AppDelegate.h"
 
 #include "app/AppVersion.h"
+#include "app/HalcottLinks.h"
+#include "app/MenuNotice.h"
 #include "app/Settings.h"
 #include "app/StatusIcon.h"
+#include "hotkeys/HotKey.h"
 #include "platform/Log.h"
 #include "platform/Platform.h"
 #include "platform/ScreenList.h"
@@ -11,6 +14,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QMenu>
+#include <QPointer>
 #include <QSystemTrayIcon>
 
 namespace vantora {
@@ -33,6 +37,7 @@ AppDelegate::AppDelegate(Platform& platform, QObject* parent)
     : QObject(parent)
     , platform_(platform)
     , overlay_(std::make_unique<OverlayPresenter>(platform.screens()))
+    , hotKey_(std::make_unique<HotKey>(platform.globalKeys()))
 {
 }
 
@@ -45,7 +50,39 @@ void AppDelegate::applicationDidFinishLaunching()
     statusItem_->setContextMenu(menu_.get());
     connect(menu_.get(), &QMenu::aboutToShow, this, &AppDelegate::menuNeedsUpdate);
     statusItem_->show();
+    registerHotKeys();
     connect(&platform_.screens(), &ScreenList::screensChanged, this, &AppDelegate::screensChanged);
+}
+
+void AppDelegate::registerHotKeys()
+{
+    struct Combination
+    {
+        std::uint32_t keyCode;
+        QString name;
+        std::function<void()> onFire;
+    };
+    const std::uint32_t controlOptionCommand = HotKey::controlKey | HotKey::optionKey | HotKey::cmdKey;
+    const QPointer<AppDelegate> self(this);
+    const Combination combinations[] = {
+        {34, QStringLiteral("Ctrl+Alt+Super+I"),
+         [self] {
+             if (self)
+                 self->overlay_->flash();
+         }},
+        {12, QStringLiteral("Ctrl+Alt+Super+Q"), [] { QCoreApplication::quit(); }},
+    };
+
+    QStringList refused;
+    for (const Combination& combination : combinations) {
+        if (!hotKey_->registerKey(combination.keyCode, controlOptionCommand, combination.onFire))
+            refused.append(combination.name);
+    }
+    if (refused.isEmpty())
+        return;
+    QAction* notice = MenuNotice::item(
+        QStringLiteral("Taken by another app, use the menu: ") + refused.join(QStringLiteral(", ")), menu_.get());
+    menu_->insertAction(menu_->actions().value(1), notice);
 }
 
 void AppDelegate::createStatusItem()
@@ -96,6 +133,7 @@ void AppDelegate::buildMenu()
 
     menu_->addSeparator();
     menu_->addSeparator();
+    menu_->addMenu(HalcottLinks::item(menu_.get()));
     menu_->addSeparator();
 
     QAction* quit = menu_->addAction(QStringLiteral("Quit Vantora"));

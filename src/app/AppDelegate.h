@@ -10,6 +10,7 @@ class QSystemTrayIcon;
 
 namespace vantora {
 
+class HotKey;
 class OverlayPresenter;
 class Platform;
 
@@ -43,12 +44,14 @@ private:
     void menuNeedsUpdate();
     void createStatusItem();
     void buildMenu();
+    void registerHotKeys();
     QAction* addCommand(const QString& title, void (AppDelegate::*command)());
 
     Platform& platform_;
     std::unique_ptr<QSystemTrayIcon> statusItem_;
     std::unique_ptr<QMenu> menu_;
     std::unique_ptr<OverlayPresenter> overlay_;
+    std::unique_ptr<HotKey> hotKey_;
     bool badgesEnabled_ = true;
     QAction* badgesItem_ = nullptr;
     QAction* miniItem_ = nullptr;

@@ -23,6 +23,13 @@ const QVariantMap& info();
 // The text under key, or Missing when the key is absent or not text.
 Expected<QString, Missing> plist(const QString& key, const QVariantMap& table = info());
 
+// The running operating system's version: the kernel release as
+// major.minor, with .patch when the patch number is not 0.
+QString os();
+
+// The version text for a kernel release such as "6.1.0-18-amd64" (6.1).
+QString osText(const QString& release);
+
 } // namespace AppVersion
 
 } // namespace vantora

@@ -1,13 +1,36 @@
 #pragma once
 
+#include "platform/Expected.h"
+
+#include <QColor>
+#include <QString>
+
 namespace vantora {
 
-// The shell's persisted appearance settings.
+// The shell's persisted appearance settings: whether badges are compact, and
+// the active colour, kept as four sRGB reals (red, green, blue, alpha).
 namespace Settings {
+
+struct ColourNotSaved
+{
+    QString description() const
+    {
+        return QStringLiteral("This colour cannot be converted to sRGB, so it will not be kept after a restart. "
+                              "Pick one from the colour wheel or sliders.");
+    }
+};
 
 // Whether badges are compact; false when never set.
 bool compactBadges();
 void setCompactBadges(bool compact);
+
+// The plain orange used until the user picks a colour.
+QColor startingOrange();
+
+// The stored colour, or the starting orange when none is stored or the stored
+// value has the wrong shape (which is left in place).
+QColor loadActiveColor();
+Expected<void, ColourNotSaved> saveActiveColor(const QColor& colour);
 
 } // namespace Settings
 

@@ -2,6 +2,7 @@
 
 namespace vantora {
 
+class GlobalKeys;
 class ScreenList;
 
 // The facilities the program takes from the desktop it runs on. One
@@ -12,6 +13,7 @@ public:
     virtual ~Platform() = default;
 
     virtual ScreenList& screens() = 0;
+    virtual GlobalKeys& globalKeys() = 0;
 };
 
 } // namespace vantora

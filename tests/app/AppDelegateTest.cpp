@@ -1,9 +1,11 @@
 #include "app/AppDelegate.h"
 #include "app/BuildSettings.h"
 #include "platform/Defaults.h"
+#include "presentation/OverlayPresenter.h"
 #include "support/FakePlatform.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -89,7 +91,9 @@ TEST_F(AppDelegateTest, MenuAtLaunch)
     };
     ASSERT_GE(items.size(), top.size() + 2) << items.join(u'|').toStdString();
     EXPECT_EQ(items.mid(0, top.size()), top) << items.join(u'|').toStdString();
-    EXPECT_EQ(items.mid(items.size() - 2), (QStringList{separator, QStringLiteral("Quit Vantora")}));
+    EXPECT_EQ(items.mid(items.size() - 4),
+              (QStringList{separator, QStringLiteral("Halcott"), separator, QStringLiteral("Quit Vantora")}));
+    EXPECT_NE(find(menu, QStringLiteral("Halcott"))->menu(), nullptr);
     EXPECT_EQ(items.count(QStringLiteral("Quit Vantora")), 1);
 
     const QList<QAction*> actions = menu.actions();
@@ -152,6 +156,50 @@ TEST_F(AppDelegateTest, MiniBadgesFollowsTheStoredSetting)
         EXPECT_TRUE(find(*delegate_->menu(), QStringLiteral("Corner Badges"))->isChecked());
         TearDown();
     }
+}
+
+TEST_F(AppDelegateTest, ARefusedHotKeyIsNamedInANoticeBelowTheTitle)
+{
+    const QKeyCombination identify(Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier, Qt::Key_I);
+    const QKeyCombination quit(Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier, Qt::Key_Q);
+    const QString prefix = QStringLiteral("Taken by another app, use the menu: ");
+    const struct
+    {
+        const char* label;
+        QList<QKeyCombination> taken;
+        QString notice; // empty: no notice
+    } cases[] = {
+        {"none taken", {}, QString()},
+        {"quit taken", {quit}, prefix + QStringLiteral("Ctrl+Alt+Super+Q")},
+        {"both taken", {identify, quit}, prefix + QStringLiteral("Ctrl+Alt+Super+I, Ctrl+Alt+Super+Q")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        platform_.keys.refused = c.taken;
+        launchWithDefaults("{}");
+        const QList<QAction*> actions = delegate_->menu()->actions();
+        if (c.notice.isEmpty()) {
+            EXPECT_TRUE(actions[1]->isSeparator());
+        } else {
+            EXPECT_EQ(actions[1]->text(), c.notice);
+            EXPECT_FALSE(actions[1]->isEnabled());
+            EXPECT_TRUE(actions[2]->isSeparator());
+        }
+        EXPECT_EQ(find(*delegate_->menu(), QStringLiteral("Identify Displays"))->isEnabled(), true);
+        TearDown();
+    }
+}
+
+TEST_F(AppDelegateTest, TheIdentifyHotKeyFlashesTheOverlays)
+{
+    platform_.screenList.setScreens({test::makeScreen(QStringLiteral("A"), 7, Rect{0, 0, 400, 300})});
+    launchWithDefaults("{}");
+    ASSERT_EQ(platform_.keys.grabbed.size(), 2u);
+
+    platform_.keys.press(1);
+    EXPECT_TRUE(delegate_->overlay().windows().empty()) << "the press is handled after the event dispatch";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(delegate_->overlay().windows().size(), 1u);
 }
 
 } // namespace

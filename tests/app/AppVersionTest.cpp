@@ -39,5 +39,22 @@ TEST(AppVersion, CompiledTableCarriesTheBuildSettings)
     EXPECT_FALSE(QString::fromLatin1(BuildSettings::version).isEmpty());
 }
 
+TEST(AppVersion, OperatingSystemTextLeavesOutAZeroPatch)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"6.1.0-18-amd64", "6.1"},
+        {"13.6.7", "13.6.7"},
+        {"14.0.0", "14.0"},
+        {"15.0.0", "15.0"},
+        {"5.15.3-arch1-1", "5.15.3"},
+        {"6.8", "6.8"},
+        {"6.10.12+deb13", "6.10.12"},
+        {"unknown", "0.0"},
+    };
+    for (const auto& [release, text] : cases)
+        EXPECT_EQ(AppVersion::osText(QString::fromLatin1(release)), QString::fromLatin1(text)) << release;
+    EXPECT_TRUE(AppVersion::os().contains(QLatin1Char('.')));
+}
+
 } // namespace
 } // namespace vantora

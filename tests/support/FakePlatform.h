@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Platform.h"
+#include "support/FakeGlobalKeys.h"
 #include "support/FakeScreens.h"
 
 namespace vantora::test {
@@ -10,8 +11,10 @@ class FakePlatform final : public Platform
 {
 public:
     ScreenList& screens() override { return screenList; }
+    GlobalKeys& globalKeys() override { return keys; }
 
     FakeScreenList screenList;
+    FakeGlobalKeys keys;
 };
 
 } // namespace vantora::test

@@ -1,5 +1,7 @@
 #include "platform/x11/X11Platform.h"
 
+#include "platform/NoGlobalKeys.h"
+#include "platform/x11/X11GlobalKeys.h"
 #include "platform/x11/X11Screens.h"
 
 namespace vantora {
@@ -8,6 +10,10 @@ X11Platform::X11Platform()
     : x11_(X11Connection::ofApplication())
     , screens_(std::make_unique<X11Screens>(x11_))
 {
+    if (x11_)
+        globalKeys_ = std::make_unique<X11GlobalKeys>(*x11_);
+    else
+        globalKeys_ = std::make_unique<NoGlobalKeys>();
 }
 
 X11Platform::~X11Platform() = default;
@@ -15,6 +21,11 @@ X11Platform::~X11Platform() = default;
 ScreenList& X11Platform::screens()
 {
     return *screens_;
+}
+
+GlobalKeys& X11Platform::globalKeys()
+{
+    return *globalKeys_;
 }
 
 } // namespace vantora

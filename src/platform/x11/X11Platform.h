@@ -9,6 +9,7 @@
 namespace vantora {
 
 class X11Screens;
+class GlobalKeys;
 
 // The platform of an X11 session, over the toolkit's own X connection.
 class X11Platform final : public Platform
@@ -18,10 +19,12 @@ public:
     ~X11Platform() override;
 
     ScreenList& screens() override;
+    GlobalKeys& globalKeys() override;
 
 private:
     std::optional<X11Connection> x11_;
     std::unique_ptr<X11Screens> screens_;
+    std::unique_ptr<GlobalKeys> globalKeys_;
 };
 
 } // namespace vantora

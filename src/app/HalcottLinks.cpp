@@ -1,0 +1,41 @@
+#include "app/HalcottLinks.h"
+
+#include "app/BuildSettings.h"
+#include "app/LinkOpener.h"
+
+#include <QMenu>
+
+namespace vantora::HalcottLinks {
+
+const std::vector<Page>& pages()
+{
+    static const std::vector<Page> list = [] {
+        const QString host = QString::fromLatin1(BuildSettings::websiteHost);
+        const QString root = QStringLiteral("https://") + host;
+        return std::vector<Page>{
+            {QStringLiteral("Vantora on ") + host, root + QStringLiteral("/vantora")},
+            {QStringLiteral("Support"), root + QStringLiteral("/vantora/support")},
+            {QStringLiteral("Privacy Policy"), root + QStringLiteral("/vantora/privacy")},
+            {QStringLiteral("Terms"), root + QStringLiteral("/vantora/terms")},
+            {QStringLiteral("All Halcott apps"), root},
+        };
+    }();
+    return list;
+}
+
+QMenu* item(QWidget* parent)
+{
+    auto* menu = new QMenu(QStringLiteral("Halcott"), parent);
+    const auto& list = pages();
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (i == 4)
+            menu->addSeparator();
+        QAction* link = menu->addAction(list[i].title);
+        link->setData(list[i].url);
+        QObject::connect(link, &QAction::triggered, &LinkOpener::shared(),
+                         [link] { LinkOpener::shared().open(*link); });
+    }
+    return menu;
+}
+
+} // namespace vantora::HalcottLinks

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+#include <vector>
+
+class QMenu;
+class QWidget;
+
+namespace vantora {
+
+// The maker's web pages, offered in a submenu of the tray menu.
+namespace HalcottLinks {
+
+struct Page
+{
+    QString title;
+    QString url;
+};
+
+// The pages, in menu order; all on the maker's website host.
+const std::vector<Page>& pages();
+
+// A new "Halcott" submenu holding the links, owned by parent; its
+// menuAction() is the item to put in a menu.
+QMenu* item(QWidget* parent);
+
+} // namespace HalcottLinks
+
+} // namespace vantora

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class QAction;
+
+namespace vantora {
+
+// Opens the address a link item carries in the user's browser, and tells the
+// user when that cannot be done.
+class LinkOpener : public QObject
+{
+    Q_OBJECT
+
+public:
+    static LinkOpener& shared();
+
+    void open(const QAction& item);
+
+private:
+    LinkOpener() = default;
+    void fail(const QString& message);
+};
+
+} // namespace vantora

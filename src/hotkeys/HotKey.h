@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QKeyCombination>
+#include <QObject>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+
+namespace vantora {
+
+class GlobalKeys;
+
+// Registers system-wide key combinations and runs a callback, in a later turn
+// of the event loop, for each press. Callers name keys by the virtual key codes
+// of the US layout and modifiers by the classic modifier mask below; the
+// registry translates them for the desktop's service. Registrations are only
+// released all together, when the registry ends.
+class HotKey : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Modifier mask bits.
+    static constexpr std::uint32_t cmdKey = 0x0100;
+    static constexpr std::uint32_t shiftKey = 0x0200;
+    static constexpr std::uint32_t optionKey = 0x0800;
+    static constexpr std::uint32_t controlKey = 0x1000;
+
+    explicit HotKey(GlobalKeys& keys, QObject* parent = nullptr);
+    ~HotKey() override;
+
+    // True when the combination is now registered; false (with a log line)
+    // when the desktop refused it.
+    bool registerKey(std::uint32_t keyCode, std::uint32_t modifiers, std::function<void()> onFire);
+
+    // The desktop combination for a key code and modifier mask; absent for a
+    // key code the registry does not know.
+    static std::optional<QKeyCombination> translate(std::uint32_t keyCode, std::uint32_t modifiers);
+
+    // The ids that registered successfully, in ascending order.
+    std::vector<std::uint32_t> registeredIds() const;
+
+private:
+    void installHandlerIfNeeded();
+    void pressed(std::uint32_t id);
+
+    GlobalKeys& keys_;
+    std::map<std::uint32_t, std::uint32_t> refs_; // id to the service's ref
+    std::map<std::uint32_t, std::function<void()>> handlers_;
+    bool handlerInstalled_ = false;
+    std::uint32_t nextID_ = 1;
+};
+
+} // namespace vantora

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "platform/Expected.h"
+
+#include <QKeyCombination>
+
+#include <cstdint>
+#include <functional>
+
+namespace vantora {
+
+// A desktop service for system-wide key combinations: grabs a combination so
+// its presses reach the program whichever application is in front.
+class GlobalKeys
+{
+public:
+    // The service's handle of one grab.
+    using Ref = std::uint32_t;
+    // Called with the caller's id for each press of a grabbed combination,
+    // from inside the window-system event dispatch.
+    using Handler = std::function<void(std::uint32_t id)>;
+
+    virtual ~GlobalKeys() = default;
+
+    // Returns false when the handler could not be installed.
+    virtual bool installHandler(Handler handler) = 0;
+    virtual void removeHandler() = 0;
+
+    // Grabs the combination, whose presses are then reported with id. On
+    // refusal the error is the service's status code (on X11 the protocol
+    // error: BadAccess when another client holds the combination).
+    virtual Expected<Ref, int> grab(QKeyCombination combination, std::uint32_t id) = 0;
+    virtual void release(Ref ref) = 0;
+};
+
+} // namespace vantora

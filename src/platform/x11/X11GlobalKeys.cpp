@@ -1,0 +1,212 @@
+#include "platform/x11/X11GlobalKeys.h"
+
+#include <QCoreApplication>
+#include <QKeySequence>
+
+#include <xcb/xcb.h>
+#include <xcb/xcb_keysyms.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace vantora {
+
+namespace {
+
+constexpr std::uint32_t keysymNumLock = 0xff7f;
+constexpr std::uint32_t keysymSuperL = 0xffeb;
+constexpr std::uint32_t keysymSuperR = 0xffec;
+constexpr std::uint32_t keysymAltL = 0xffe9;
+constexpr std::uint32_t keysymAltR = 0xffea;
+
+// Latin letters and digits have keysyms equal to their lower-case code points.
+std::optional<std::uint32_t> keysymOf(Qt::Key key)
+{
+    if (key >= Qt::Key_A && key <= Qt::Key_Z)
+        return std::uint32_t('a' + (key - Qt::Key_A));
+    if (key >= Qt::Key_0 && key <= Qt::Key_9)
+        return std::uint32_t('0' + (key - Qt::Key_0));
+    return std::nullopt;
+}
+
+} // namespace
+
+X11GlobalKeys::X11GlobalKeys(X11Connection x11)
+    : x11_(x11)
+    , symbols_(xcb_key_symbols_alloc(x11.connection))
+{
+    numLockMask_ = maskOfKeysym(keysymNumLock);
+}
+
+X11GlobalKeys::~X11GlobalKeys()
+{
+    for (const auto& [ref, grab] : grabs_)
+        ungrab(grab);
+    removeHandler();
+    xcb_key_symbols_free(symbols_);
+    xcb_flush(x11_.connection);
+}
+
+bool X11GlobalKeys::installHandler(Handler handler)
+{
+    handler_ = std::move(handler);
+    if (!filterInstalled_ && QCoreApplication::instance()) {
+        QCoreApplication::instance()->installNativeEventFilter(this);
+        filterInstalled_ = true;
+    }
+    return filterInstalled_;
+}
+
+void X11GlobalKeys::removeHandler()
+{
+    if (filterInstalled_ && QCoreApplication::instance())
+        QCoreApplication::instance()->removeNativeEventFilter(this);
+    filterInstalled_ = false;
+    handler_ = nullptr;
+}
+
+std::uint16_t X11GlobalKeys::maskOfKeysym(std::uint32_t keysym) const
+{
+    // The modifier a key drives differs between servers and keymaps, so it is
+    // looked up in the modifier map rather than assumed.
+    std::unique_ptr<xcb_keycode_t, decltype(&std::free)> codes(xcb_key_symbols_get_keycode(symbols_, keysym), &std::free);
+    if (!codes)
+        return 0;
+    xcb_connection_t* c = x11_.connection;
+    std::unique_ptr<xcb_get_modifier_mapping_reply_t, decltype(&std::free)> map(
+        xcb_get_modifier_mapping_reply(c, xcb_get_modifier_mapping(c), nullptr), &std::free);
+    if (!map)
+        return 0;
+    const xcb_keycode_t* modmap = xcb_get_modifier_mapping_keycodes(map.get());
+    const int perModifier = map->keycodes_per_modifier;
+    for (int modifier = 0; modifier < 8; ++modifier) {
+        for (int k = 0; k < perModifier; ++k) {
+            const xcb_keycode_t code = modmap[modifier * perModifier + k];
+            for (const xcb_keycode_t* c2 = codes.get(); code != 0 && *c2 != XCB_NO_SYMBOL; ++c2) {
+                if (*c2 == code)
+                    return std::uint16_t(1u << modifier);
+            }
+        }
+    }
+    return 0;
+}
+
+std::uint16_t X11GlobalKeys::modifierMask(Qt::KeyboardModifiers modifiers) const
+{
+    std::uint16_t mask = 0;
+    if (modifiers & Qt::ShiftModifier)
+        mask |= XCB_MOD_MASK_SHIFT;
+    if (modifiers & Qt::ControlModifier)
+        mask |= XCB_MOD_MASK_CONTROL;
+    if (modifiers & Qt::AltModifier) {
+        const std::uint16_t alt = maskOfKeysym(keysymAltL) | maskOfKeysym(keysymAltR);
+        mask |= alt ? alt : std::uint16_t(XCB_MOD_MASK_1);
+    }
+    if (modifiers & Qt::MetaModifier) {
+        const std::uint16_t super = maskOfKeysym(keysymSuperL) | maskOfKeysym(keysymSuperR);
+        mask |= super ? super : std::uint16_t(XCB_MOD_MASK_4);
+    }
+    return mask;
+}
+
+Expected<GlobalKeys::Ref, int> X11GlobalKeys::grab(QKeyCombination combination, std::uint32_t id)
+{
+    const auto keysym = keysymOf(combination.key());
+    if (!keysym)
+        return unexpected(int(XCB_VALUE));
+
+    Grab grab;
+    grab.id = id;
+    grab.modifiers = modifierMask(combination.keyboardModifiers());
+    {
+        std::unique_ptr<xcb_keycode_t, decltype(&std::free)> codes(xcb_key_symbols_get_keycode(symbols_, *keysym),
+                                                                   &std::free);
+        for (const xcb_keycode_t* code = codes.get(); code && *code != XCB_NO_SYMBOL; ++code)
+            grab.keycodes.push_back(*code);
+    }
+    if (grab.keycodes.empty())
+        return unexpected(int(XCB_VALUE));
+
+    std::vector<xcb_void_cookie_t> cookies;
+    for (const xcb_keycode_t code : grab.keycodes) {
+        for (const std::uint16_t variant : lockVariants()) {
+            cookies.push_back(xcb_grab_key_checked(x11_.connection, 1, x11_.root, grab.modifiers | variant, code,
+                                                   XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+        }
+    }
+    int status = 0;
+    for (const xcb_void_cookie_t cookie : cookies) {
+        if (xcb_generic_error_t* error = xcb_request_check(x11_.connection, cookie)) {
+            if (status == 0)
+                status = error->error_code;
+            std::free(error);
+        }
+    }
+    if (status != 0) {
+        ungrab(grab);
+        xcb_flush(x11_.connection);
+        return unexpected(status);
+    }
+
+    const Ref ref = nextRef_++;
+    grabs_.emplace(ref, std::move(grab));
+    return ref;
+}
+
+std::vector<std::uint16_t> X11GlobalKeys::lockVariants() const
+{
+    // Grab with Caps Lock and Num Lock too, or the combination is dead while
+    // either is on.
+    std::vector<std::uint16_t> variants{0, XCB_MOD_MASK_LOCK};
+    if (numLockMask_ != 0) {
+        variants.push_back(numLockMask_);
+        variants.push_back(std::uint16_t(XCB_MOD_MASK_LOCK | numLockMask_));
+    }
+    return variants;
+}
+
+void X11GlobalKeys::release(Ref ref)
+{
+    const auto it = grabs_.find(ref);
+    if (it == grabs_.end())
+        return;
+    ungrab(it->second);
+    grabs_.erase(it);
+    xcb_flush(x11_.connection);
+}
+
+void X11GlobalKeys::ungrab(const Grab& grab)
+{
+    // Ungrabbing a variant this client never got is harmless: the server only
+    // releases grabs that the client holds.
+    for (const xcb_keycode_t code : grab.keycodes) {
+        for (const std::uint16_t variant : lockVariants())
+            xcb_ungrab_key(x11_.connection, code, x11_.root, grab.modifiers | variant);
+    }
+}
+
+bool X11GlobalKeys::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
+{
+    if (eventType != "xcb_generic_event_t" || !handler_)
+        return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if ((event->response_type & 0x7f) != XCB_KEY_PRESS)
+        return false;
+
+    const auto* press = static_cast<const xcb_key_press_event_t*>(message);
+    const std::uint16_t ignored = XCB_MOD_MASK_LOCK | numLockMask_;
+    const std::uint16_t relevant = 0xff & ~ignored;
+    for (const auto& [ref, grab] : grabs_) {
+        if ((press->state & relevant) != grab.modifiers)
+            continue;
+        for (const xcb_keycode_t code : grab.keycodes) {
+            if (code == press->detail) {
+                handler_(grab.id);
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+} // namespace vantora

@@ -1,0 +1,86 @@
+#include "app/Settings.h"
+#include "platform/Defaults.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace vantora {
+namespace {
+
+const QString colourKey = QStringLiteral("activeColorRGBA");
+
+class SettingsTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QFile::remove(Defaults::standard().filePath());
+        Defaults::standard().reload();
+    }
+    static Defaults& defaults() { return Defaults::standard(); }
+};
+
+TEST_F(SettingsTest, EmptyDefaultsGiveTheStartingOrangeAndNoCompactBadgesWithoutWritingAnything)
+{
+    EXPECT_EQ(Settings::loadActiveColor(), QColor::fromRgbF(1, 0.5, 0, 1));
+    EXPECT_FALSE(Settings::compactBadges());
+    EXPECT_FALSE(QFile::exists(defaults().filePath()));
+}
+
+TEST_F(SettingsTest, WrongShapesFallBackToOrangeWithALogLineAndStayStored)
+{
+    const std::vector<QVariant> shapes{
+        QVariantList{0.1, 0.2, 0.3},
+        QStringLiteral("orange"),
+        QVariantList{0.1, 0.2, QStringLiteral("x"), 1.0},
+        QVariantList{0.1, 0.2, 0.3, 0.4, 0.5},
+    };
+    for (const QVariant& shape : shapes) {
+        defaults().setValue(colourKey, shape);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(Settings::loadActiveColor(), Settings::startingOrange());
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "Vantora: activeColorRGBA has an unexpected shape, using the starting orange.\n");
+        defaults().reload();
+        EXPECT_EQ(defaults().value(colourKey), shape) << "a read must not overwrite the stored value";
+    }
+}
+
+TEST_F(SettingsTest, ColoursAreStoredAsFourSrgbRealsAndComeBackAfterARestart)
+{
+    const QColor hsv = QColor::fromHsvF(0.6f, 0.5f, 0.8f, 0.9f);
+    ASSERT_TRUE(Settings::saveActiveColor(hsv));
+
+    defaults().reload();
+    const QVariantList stored = defaults().value(colourKey).toList();
+    ASSERT_EQ(stored.size(), 4);
+    for (const QVariant& component : stored)
+        EXPECT_EQ(component.typeId(), QMetaType::Double);
+    const QColor back = Settings::loadActiveColor();
+    EXPECT_FLOAT_EQ(back.redF(), hsv.toRgb().redF());
+    EXPECT_FLOAT_EQ(back.greenF(), hsv.toRgb().greenF());
+    EXPECT_FLOAT_EQ(back.blueF(), hsv.toRgb().blueF());
+    EXPECT_FLOAT_EQ(back.alphaF(), hsv.toRgb().alphaF());
+}
+
+TEST_F(SettingsTest, AColourThatCannotBeConvertedIsNotWritten)
+{
+    const auto saved = Settings::saveActiveColor(QColor());
+    ASSERT_FALSE(saved);
+    EXPECT_EQ(saved.error().description(),
+              QStringLiteral("This colour cannot be converted to sRGB, so it will not be kept after a restart. "
+                             "Pick one from the colour wheel or sliders."));
+    EXPECT_FALSE(defaults().contains(colourKey));
+}
+
+TEST_F(SettingsTest, CompactBadgesIsReadAndWrittenThrough)
+{
+    Settings::setCompactBadges(true);
+    defaults().reload();
+    EXPECT_TRUE(Settings::compactBadges());
+    EXPECT_EQ(defaults().value(QStringLiteral("compactBadges")).typeId(), QMetaType::Bool);
+}
+
+} // namespace
+} // namespace vantora
