@@ -3,6 +3,7 @@
 namespace vantora {
 
 class GlobalKeys;
+class PointerSource;
 class ScreenList;
 
 // The facilities the program takes from the desktop it runs on. One
@@ -14,6 +15,7 @@ public:
 
     virtual ScreenList& screens() = 0;
     virtual GlobalKeys& globalKeys() = 0;
+    virtual const PointerSource& pointer() = 0;
 };
 
 } // namespace vantora

@@ -2,6 +2,7 @@
 
 #include "platform/Platform.h"
 #include "support/FakeGlobalKeys.h"
+#include "support/FakePointer.h"
 #include "support/FakeScreens.h"
 
 namespace vantora::test {
@@ -12,9 +13,11 @@ class FakePlatform final : public Platform
 public:
     ScreenList& screens() override { return screenList; }
     GlobalKeys& globalKeys() override { return keys; }
+    const PointerSource& pointer() override { return pointerSource; }
 
     FakeScreenList screenList;
     FakeGlobalKeys keys;
+    FakePointer pointerSource;
 };
 
 } // namespace vantora::test

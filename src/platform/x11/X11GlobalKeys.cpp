@@ -4,7 +4,6 @@
 #include <QKeySequence>
 
 #include <xcb/xcb.h>
-#include <xcb/xcb_keysyms.h>
 
 #include <cstdlib>
 #include <memory>
@@ -12,12 +11,6 @@
 namespace vantora {
 
 namespace {
-
-constexpr std::uint32_t keysymNumLock = 0xff7f;
-constexpr std::uint32_t keysymSuperL = 0xffeb;
-constexpr std::uint32_t keysymSuperR = 0xffec;
-constexpr std::uint32_t keysymAltL = 0xffe9;
-constexpr std::uint32_t keysymAltR = 0xffea;
 
 // Latin letters and digits have keysyms equal to their lower-case code points.
 std::optional<std::uint32_t> keysymOf(Qt::Key key)
@@ -33,9 +26,9 @@ std::optional<std::uint32_t> keysymOf(Qt::Key key)
 
 X11GlobalKeys::X11GlobalKeys(X11Connection x11)
     : x11_(x11)
-    , symbols_(xcb_key_symbols_alloc(x11.connection))
+    , keymap_(x11.connection)
+    , numLockMask_(keymap_.numLockMask())
 {
-    numLockMask_ = maskOfKeysym(keysymNumLock);
 }
 
 X11GlobalKeys::~X11GlobalKeys()
@@ -43,7 +36,6 @@ X11GlobalKeys::~X11GlobalKeys()
     for (const auto& [ref, grab] : grabs_)
         ungrab(grab);
     removeHandler();
-    xcb_key_symbols_free(symbols_);
     xcb_flush(x11_.connection);
 }
 
@@ -65,32 +57,6 @@ void X11GlobalKeys::removeHandler()
     handler_ = nullptr;
 }
 
-std::uint16_t X11GlobalKeys::maskOfKeysym(std::uint32_t keysym) const
-{
-    // The modifier a key drives differs between servers and keymaps, so it is
-    // looked up in the modifier map rather than assumed.
-    std::unique_ptr<xcb_keycode_t, decltype(&std::free)> codes(xcb_key_symbols_get_keycode(symbols_, keysym), &std::free);
-    if (!codes)
-        return 0;
-    xcb_connection_t* c = x11_.connection;
-    std::unique_ptr<xcb_get_modifier_mapping_reply_t, decltype(&std::free)> map(
-        xcb_get_modifier_mapping_reply(c, xcb_get_modifier_mapping(c), nullptr), &std::free);
-    if (!map)
-        return 0;
-    const xcb_keycode_t* modmap = xcb_get_modifier_mapping_keycodes(map.get());
-    const int perModifier = map->keycodes_per_modifier;
-    for (int modifier = 0; modifier < 8; ++modifier) {
-        for (int k = 0; k < perModifier; ++k) {
-            const xcb_keycode_t code = modmap[modifier * perModifier + k];
-            for (const xcb_keycode_t* c2 = codes.get(); code != 0 && *c2 != XCB_NO_SYMBOL; ++c2) {
-                if (*c2 == code)
-                    return std::uint16_t(1u << modifier);
-            }
-        }
-    }
-    return 0;
-}
-
 std::uint16_t X11GlobalKeys::modifierMask(Qt::KeyboardModifiers modifiers) const
 {
     std::uint16_t mask = 0;
@@ -98,14 +64,10 @@ std::uint16_t X11GlobalKeys::modifierMask(Qt::KeyboardModifiers modifiers) const
         mask |= XCB_MOD_MASK_SHIFT;
     if (modifiers & Qt::ControlModifier)
         mask |= XCB_MOD_MASK_CONTROL;
-    if (modifiers & Qt::AltModifier) {
-        const std::uint16_t alt = maskOfKeysym(keysymAltL) | maskOfKeysym(keysymAltR);
-        mask |= alt ? alt : std::uint16_t(XCB_MOD_MASK_1);
-    }
-    if (modifiers & Qt::MetaModifier) {
-        const std::uint16_t super = maskOfKeysym(keysymSuperL) | maskOfKeysym(keysymSuperR);
-        mask |= super ? super : std::uint16_t(XCB_MOD_MASK_4);
-    }
+    if (modifiers & Qt::AltModifier)
+        mask |= keymap_.altMask();
+    if (modifiers & Qt::MetaModifier)
+        mask |= keymap_.superMask();
     return mask;
 }
 
@@ -118,12 +80,7 @@ Expected<GlobalKeys::Ref, int> X11GlobalKeys::grab(QKeyCombination combination, 
     Grab grab;
     grab.id = id;
     grab.modifiers = modifierMask(combination.keyboardModifiers());
-    {
-        std::unique_ptr<xcb_keycode_t, decltype(&std::free)> codes(xcb_key_symbols_get_keycode(symbols_, *keysym),
-                                                                   &std::free);
-        for (const xcb_keycode_t* code = codes.get(); code && *code != XCB_NO_SYMBOL; ++code)
-            grab.keycodes.push_back(*code);
-    }
+    grab.keycodes = keymap_.keycodes(*keysym);
     if (grab.keycodes.empty())
         return unexpected(int(XCB_VALUE));
 

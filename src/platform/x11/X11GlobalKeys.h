@@ -2,13 +2,12 @@
 
 #include "platform/GlobalKeys.h"
 #include "platform/x11/X11Connection.h"
+#include "platform/x11/X11Keymap.h"
 
 #include <QAbstractNativeEventFilter>
 
 #include <map>
 #include <vector>
-
-typedef struct _XCBKeySymbols xcb_key_symbols_t;
 
 namespace vantora {
 
@@ -35,12 +34,11 @@ private:
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
     std::uint16_t modifierMask(Qt::KeyboardModifiers modifiers) const;
-    std::uint16_t maskOfKeysym(std::uint32_t keysym) const;
     void ungrab(const Grab& grab);
     std::vector<std::uint16_t> lockVariants() const;
 
     X11Connection x11_;
-    xcb_key_symbols_t* symbols_ = nullptr;
+    X11Keymap keymap_;
     Handler handler_;
     bool filterInstalled_ = false;
     std::map<Ref, Grab> grabs_;

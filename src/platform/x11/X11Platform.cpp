@@ -1,7 +1,9 @@
 #include "platform/x11/X11Platform.h"
 
 #include "platform/NoGlobalKeys.h"
+#include "platform/QtPointer.h"
 #include "platform/x11/X11GlobalKeys.h"
+#include "platform/x11/X11Pointer.h"
 #include "platform/x11/X11Screens.h"
 
 namespace vantora {
@@ -10,10 +12,13 @@ X11Platform::X11Platform()
     : x11_(X11Connection::ofApplication())
     , screens_(std::make_unique<X11Screens>(x11_))
 {
-    if (x11_)
+    if (x11_) {
         globalKeys_ = std::make_unique<X11GlobalKeys>(*x11_);
-    else
+        pointer_ = std::make_unique<X11Pointer>(*x11_);
+    } else {
         globalKeys_ = std::make_unique<NoGlobalKeys>();
+        pointer_ = std::make_unique<QtPointer>();
+    }
 }
 
 X11Platform::~X11Platform() = default;
@@ -26,6 +31,11 @@ ScreenList& X11Platform::screens()
 GlobalKeys& X11Platform::globalKeys()
 {
     return *globalKeys_;
+}
+
+const PointerSource& X11Platform::pointer()
+{
+    return *pointer_;
 }
 
 } // namespace vantora

@@ -10,6 +10,7 @@ namespace vantora {
 
 class X11Screens;
 class GlobalKeys;
+class PointerSource;
 
 // The platform of an X11 session, over the toolkit's own X connection.
 class X11Platform final : public Platform
@@ -20,11 +21,13 @@ public:
 
     ScreenList& screens() override;
     GlobalKeys& globalKeys() override;
+    const PointerSource& pointer() override;
 
 private:
     std::optional<X11Connection> x11_;
     std::unique_ptr<X11Screens> screens_;
     std::unique_ptr<GlobalKeys> globalKeys_;
+    std::unique_ptr<PointerSource> pointer_;
 };
 
 } // namespace vantora

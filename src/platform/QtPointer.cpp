@@ -1,0 +1,15 @@
+#include "platform/QtPointer.h"
+
+#include "platform/GlobalSpace.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+
+namespace vantora {
+
+PointerSample QtPointer::sample() const
+{
+    return {GlobalSpace::current().fromQt(QPointF(QCursor::pos())), QGuiApplication::queryKeyboardModifiers()};
+}
+
+} // namespace vantora
