@@ -1,0 +1,216 @@
+#include "E2eTest.h"
+
+#include <algorithm>
+#include <iostream>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+#include <unordered_map>
+
+namespace vantora::e2e {
+
+const std::vector<MonitorSpec> threeMonitors{
+    {1920, 1080, 0, 0},
+    {1280, 1024, 1920, 0},
+    {1024, 768, 3200, 0},
+};
+
+const std::vector<Rgb> cardPalette{
+    {0, 122, 255}, {255, 45, 85}, {255, 149, 0}, {52, 199, 89}, {175, 82, 222}, {48, 176, 199}, {255, 204, 0}, {88, 86, 214},
+};
+
+namespace {
+
+constexpr auto appStartTimeout = 20s;
+constexpr auto menuTimeout = 5s;
+
+void copyLogs(const std::filesystem::path& from, const std::filesystem::path& to)
+{
+    std::error_code ignored;
+    if (!std::filesystem::is_directory(from, ignored))
+        return;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(from, ignored)) {
+        const auto name = entry.path().filename().string();
+        if (entry.is_regular_file() && (entry.path().extension() == ".log" || name == "xorg.out"))
+            std::filesystem::copy_file(entry.path(), to / name, std::filesystem::copy_options::overwrite_existing,
+                                       ignored);
+    }
+}
+
+} // namespace
+
+void E2eTest::TearDown()
+{
+    if (!HasFailure())
+        return;
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->test_suite_name()) + "." + info->name();
+    std::replace(name.begin(), name.end(), '/', '_');
+    const auto dir = std::filesystem::path(VANTORA_E2E_ARTIFACTS) / name;
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+    std::filesystem::create_directories(dir, ignored);
+    try {
+        if (display_)
+            display_->screenshot(dir / "screen.png");
+    } catch (const std::exception& e) {
+        std::cout << "no screenshot: " << e.what() << "\n";
+    }
+    copyLogs(home_.logDir(), dir);
+    if (desktop_)
+        copyLogs(desktop_->dir(), dir);
+    if (display_)
+        copyLogs(display_->dir(), dir);
+    if (app_)
+        std::cout << "The program's output:\n" << app_->logs();
+    std::cout << "Screenshot and logs: " << dir.string() << "\n";
+}
+
+void E2eTest::startXorg(const std::vector<MonitorSpec>& monitors)
+{
+    display_ = VirtualDisplay::startXorg(monitors);
+    input_ = std::make_unique<Input>(*display_);
+}
+
+void E2eTest::startXvfb(const std::vector<MonitorSpec>& monitors, std::size_t withOutput)
+{
+    display_ = VirtualDisplay::startXvfb(monitors, withOutput);
+    input_ = std::make_unique<Input>(*display_);
+}
+
+void E2eTest::startDesktop(DesktopOptions options)
+{
+    desktop_ = std::make_unique<Desktop>(*display_, options);
+}
+
+App& E2eTest::launchApp()
+{
+    app_ = std::make_unique<App>(VANTORA_E2E_APP, home_, home_.environment(*display_));
+    waitForTrayIcon();
+    return *app_;
+}
+
+std::unique_ptr<App> E2eTest::launchSecondCopy(const std::string& name)
+{
+    return std::make_unique<App>(VANTORA_E2E_APP, home_, home_.environment(*display_), name);
+}
+
+WindowInfo E2eTest::waitForTrayIcon()
+{
+    std::vector<WindowInfo> icons;
+    waitUntil(
+        [&] {
+            icons = trayIcons();
+            return !icons.empty() || !app_->process().running();
+        },
+        appStartTimeout);
+    if (icons.empty()) {
+        const std::string state = app_->process().running()
+            ? "no tray icon within 20 s"
+            : "the program ended with " + app_->process().status()->describe();
+        std::ostringstream windows;
+        for (const WindowInfo& w : x().descendants(x().root()))
+            windows << "  " << w << " in 0x" << std::hex << w.parent << std::dec << "\n";
+        throw std::runtime_error(state + "\n" + app_->logs() + "windows:\n" + windows.str());
+    }
+    return icons.front();
+}
+
+std::vector<WindowInfo> E2eTest::overlays()
+{
+    std::vector<WindowInfo> result;
+    for (WindowInfo& w : x().topLevelWindows()) {
+        if (w.name == "Vantora Identify" && w.viewable)
+            result.push_back(std::move(w));
+    }
+    return result;
+}
+
+E2eTest::OpenMenu E2eTest::openTrayMenu()
+{
+    const WindowInfo icon = waitForTrayIcon();
+    std::set<std::uint32_t> before;
+    for (const WindowInfo& w : x().topLevelWindows()) {
+        if (w.viewable)
+            before.insert(w.id);
+    }
+    input().click(icon.geometry.centerX(), icon.geometry.centerY());
+
+    OpenMenu menu;
+    const auto window = waitFor(
+        [&]() -> std::optional<WindowInfo> {
+            for (WindowInfo& w : x().topLevelWindows()) {
+                if (w.viewable && w.overrideRedirect && w.wmClass == "vantora" && w.name != "Vantora Identify"
+                    && w.geometry.width > 40 && w.geometry.height > 40 && !before.count(w.id))
+                    return w;
+            }
+            return std::nullopt;
+        },
+        menuTimeout);
+    if (!window)
+        throw std::runtime_error("no menu appeared after a click on the tray icon");
+    menu.window = *window;
+
+    // Mapped is not painted: wait until two grabs agree and show items.
+    Image previous;
+    const bool painted = waitUntil(
+        [&] {
+            Image now = x().grab(menu.window.geometry);
+            const bool stable = now.pixels == previous.pixels;
+            previous = std::move(now);
+            if (!stable)
+                return false;
+            menu.rows = menuRows(previous);
+            return std::count_if(menu.rows.begin(), menu.rows.end(), [](const MenuRow& r) { return !r.separator; }) >= 3;
+        },
+        menuTimeout, 40ms);
+    if (!painted)
+        throw std::runtime_error("the menu was not painted within 5 s");
+    menu.image = std::move(previous);
+    return menu;
+}
+
+void E2eTest::chooseIdentify()
+{
+    const OpenMenu menu = openTrayMenu();
+    const auto rows = shortcutRows(menu.rows);
+    if (rows.empty())
+        throw std::runtime_error("no menu item shows a shortcut");
+    const Rect& m = menu.window.geometry;
+    input().click(m.x + m.width / 2, m.y + rows.front().centerY());
+}
+
+std::optional<CardSample> findCard(const Image& image, const Rect& where)
+{
+    constexpr int saturated = 80;
+    std::unordered_map<std::uint32_t, std::size_t> counts;
+    CardSample card;
+    int x0 = image.width, y0 = image.height, x1 = -1, y1 = -1;
+    std::uint32_t best = 0;
+    std::size_t bestCount = 0;
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            const Rgb& p = image.at(x, y);
+            if (p.chroma() < saturated)
+                continue;
+            ++card.pixels;
+            x0 = std::min(x0, x);
+            y0 = std::min(y0, y);
+            x1 = std::max(x1, x);
+            y1 = std::max(y1, y);
+            const std::uint32_t key = std::uint32_t(p.r) << 16 | std::uint32_t(p.g) << 8 | std::uint32_t(p.b);
+            if (const std::size_t n = ++counts[key]; n > bestCount) {
+                bestCount = n;
+                best = key;
+            }
+        }
+    }
+    if (card.pixels == 0)
+        return std::nullopt;
+    card.colour = {int(best >> 16 & 0xff), int(best >> 8 & 0xff), int(best & 0xff)};
+    card.bounds = {where.x + x0, where.y + y0, x1 - x0 + 1, y1 - y0 + 1};
+    return card;
+}
+
+} // namespace vantora::e2e

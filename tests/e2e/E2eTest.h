@@ -1,0 +1,84 @@
+#pragma once
+
+#include "harness/App.h"
+#include "harness/Desktop.h"
+#include "harness/Input.h"
+#include "harness/Menu.h"
+#include "harness/VirtualDisplay.h"
+#include "harness/Wait.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace vantora::e2e {
+
+// Primary 1920x1080 on the left, then 1280x1024 and 1024x768, top edges
+// aligned.
+extern const std::vector<MonitorSpec> threeMonitors;
+
+// The palette of the identify cards, by screen index.
+extern const std::vector<Rgb> cardPalette;
+
+// A test on its own X server with its own desktop and its own copy of the
+// program. On failure it keeps a screenshot and every log under the build's
+// e2e artifacts folder and prints the program's output.
+class E2eTest : public ::testing::Test
+{
+protected:
+    void TearDown() override;
+
+    void startXorg(const std::vector<MonitorSpec>& monitors = threeMonitors);
+    void startXvfb(const std::vector<MonitorSpec>& monitors, std::size_t withOutput);
+    void startDesktop(DesktopOptions options = {});
+    // Starts the program and waits for its tray icon.
+    App& launchApp();
+    // Another copy with the same folders, not waited for.
+    std::unique_ptr<App> launchSecondCopy(const std::string& name);
+
+    XClient& x() { return display_->x(); }
+    VirtualDisplay& display() { return *display_; }
+    Input& input() { return *input_; }
+    App& app() { return *app_; }
+
+    // The program's mapped tray icons.
+    std::vector<WindowInfo> trayIcons() { return x().trayIcons("vantora"); }
+    WindowInfo waitForTrayIcon();
+    // Clicks the tray icon and waits until the menu is on screen and fully
+    // painted.
+    struct OpenMenu
+    {
+        WindowInfo window;
+        Image image;
+        std::vector<MenuRow> rows;
+    };
+    OpenMenu openTrayMenu();
+    // Opens the tray menu and clicks "Identify Displays", the first item that
+    // shows a shortcut.
+    void chooseIdentify();
+
+    // The mapped identify overlays.
+    std::vector<WindowInfo> overlays();
+
+    AppHome home_;
+
+private:
+    std::unique_ptr<VirtualDisplay> display_;
+    std::unique_ptr<Desktop> desktop_;
+    std::unique_ptr<Input> input_;
+    std::unique_ptr<App> app_;
+};
+
+// The saturated part of a region: the identify card. Empty when nothing
+// coloured is there.
+struct CardSample
+{
+    Rgb colour;       // the colour met most often among saturated pixels
+    Rect bounds;      // in root coordinates
+    std::size_t pixels = 0;
+};
+std::optional<CardSample> findCard(const Image& image, const Rect& where);
+
+} // namespace vantora::e2e

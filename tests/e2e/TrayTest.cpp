@@ -1,0 +1,98 @@
+#include "E2eTest.h"
+
+#include <algorithm>
+#include <sstream>
+
+namespace vantora::e2e {
+namespace {
+
+std::string describe(const std::vector<MenuRow>& rows)
+{
+    std::ostringstream text;
+    for (const MenuRow& r : rows)
+        text << "\n  " << r;
+    return text.str();
+}
+
+class TrayTest : public E2eTest
+{
+protected:
+    void SetUp() override
+    {
+        startXorg(threeMonitors);
+        startDesktop();
+        launchApp();
+    }
+};
+
+TEST_F(TrayTest, IconIsDockedAndDrawn)
+{
+    const auto icons = trayIcons();
+    ASSERT_EQ(icons.size(), 1u);
+    const Rect& icon = icons.front().geometry;
+    EXPECT_GE(icon.width, 16);
+    EXPECT_LE(icon.width, 64);
+    EXPECT_GE(icon.height, 16);
+    EXPECT_LE(icon.height, 64);
+
+    // The outlines stand out from the panel behind them.
+    const Image picture = x().grab(icon);
+    const Rgb panel = picture.dominant();
+    const auto drawn = std::count_if(picture.pixels.begin(), picture.pixels.end(), [&](const Rgb& p) {
+        return std::abs(p.r - panel.r) + std::abs(p.g - panel.g) + std::abs(p.b - panel.b) > 60;
+    });
+    EXPECT_GE(drawn, long(picture.pixels.size()) / 10) << "the icon at " << icon << " is nearly blank on " << panel;
+}
+
+TEST_F(TrayTest, ClickOnIconOpensTheMenuAndEscapeClosesIt)
+{
+    const WindowInfo icon = trayIcons().at(0);
+    const OpenMenu menu = openTrayMenu();
+
+    EXPECT_TRUE(menu.image.hasContent());
+    const auto items = std::count_if(menu.rows.begin(), menu.rows.end(), [](const MenuRow& r) { return !r.separator; });
+    EXPECT_GE(items, 6) << "title, Identify Displays, the four settings and Quit";
+    // Identify Displays and Quit Vantora show their global shortcuts.
+    EXPECT_EQ(shortcutRows(menu.rows).size(), 2u) << describe(menu.rows);
+
+    // Where the pointer is, on the monitor that holds the tray.
+    const auto monitors = x().monitors();
+    const auto home = std::find_if(monitors.begin(), monitors.end(), [&](const MonitorInfo& m) {
+        return m.geometry.contains(icon.geometry.centerX(), icon.geometry.centerY());
+    });
+    ASSERT_NE(home, monitors.end());
+    const Rect& m = menu.window.geometry;
+    EXPECT_TRUE(home->geometry.contains(m.x, m.y) && home->geometry.contains(m.right() - 1, m.bottom() - 1))
+        << "menu " << m << " is not wholly on " << home->name << " " << home->geometry;
+    const Rect nearIcon{m.x - 4, m.y - 4, m.width + 8, m.height + 8};
+    EXPECT_TRUE(nearIcon.contains(icon.geometry.centerX(), icon.geometry.centerY()))
+        << "menu " << m << " opened away from the icon at " << icon.geometry;
+
+    input().key("Escape");
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const auto w = x().window(menu.window.id);
+            return !w || !w->viewable;
+        },
+        3s))
+        << "Escape did not close the menu";
+}
+
+TEST_F(TrayTest, SecondCopyOnTheSameDisplaySaysSoAndLeaves)
+{
+    auto second = launchSecondCopy("second");
+    const auto status = second->process().waitForExit(15s);
+    ASSERT_TRUE(status.has_value()) << "the second copy still runs\n" << second->logs();
+    EXPECT_TRUE(status->exitedWith(0)) << status->describe() << "\n" << second->logs();
+
+    const auto lines = second->stderrLines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+        return l.starts_with("Vantora: ") && l.find("already running") != std::string::npos;
+    })) << second->logs();
+
+    EXPECT_EQ(trayIcons().size(), 1u);
+    EXPECT_TRUE(app().process().running()) << "the first copy must keep running";
+}
+
+} // namespace
+} // namespace vantora::e2e
