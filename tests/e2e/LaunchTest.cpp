@@ -49,10 +49,10 @@ TEST_P(NoDisplayTest, ExitsWithOneLineAndNoCrash)
 
 const std::string deadDisplay = unusedDisplay();
 
-INSTANTIATE_TEST_SUITE_P(LaunchWithout, NoDisplayTest,
-                         ::testing::Values(NoDisplayCase{"AnyDisplay", {}, ""},
-                                           NoDisplayCase{"XButWithWayland", {{"WAYLAND_DISPLAY", "wayland-0"}}, ""},
-                                           NoDisplayCase{"ServerOnDisplay", {{"DISPLAY", deadDisplay}}, deadDisplay}),
+INSTANTIATE_TEST_SUITE_P(Launch, NoDisplayTest,
+                         ::testing::Values(NoDisplayCase{"NoDisplaySet", {}, ""},
+                                           NoDisplayCase{"OnlyWaylandSet", {{"WAYLAND_DISPLAY", "wayland-0"}}, ""},
+                                           NoDisplayCase{"NoServerOnDisplay", {{"DISPLAY", deadDisplay}}, deadDisplay}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
