@@ -1,0 +1,54 @@
+#include "display/PositionStore.h"
+
+#include "platform/Defaults.h"
+#include "platform/Log.h"
+
+#include <QVariantList>
+
+namespace vantora::PositionStore {
+
+namespace {
+
+const QString prefix = QStringLiteral("badgeOffset.");
+
+bool isNumber(const QVariant& value)
+{
+    return value.typeId() == QMetaType::Double || value.typeId() == QMetaType::LongLong;
+}
+
+std::optional<Point> read(const QString& fullKey)
+{
+    const QVariant stored = Defaults::standard().value(fullKey);
+    if (!stored.isValid())
+        return std::nullopt;
+    const QVariantList list = stored.typeId() == QMetaType::QVariantList ? stored.toList() : QVariantList{};
+    if (list.size() != 2 || !isNumber(list[0]) || !isNumber(list[1])) {
+        Log::write(QStringLiteral("%1 has an unexpected shape, using the default corner.").arg(fullKey));
+        return std::nullopt;
+    }
+    return Point{list[0].toDouble(), list[1].toDouble()};
+}
+
+} // namespace
+
+void save(Point offset, const QString& key)
+{
+    Defaults::standard().setValue(prefix + key, QVariantList{offset.x, offset.y});
+}
+
+std::optional<Point> savedOffset(const QString& key, const QString& legacyKey)
+{
+    if (const std::optional<Point> offset = read(prefix + key))
+        return offset;
+    const std::optional<Point> legacy = read(prefix + legacyKey);
+    if (!legacy)
+        return std::nullopt;
+
+    // Also replaces a wrong-shaped value under the stable key.
+    save(*legacy, key);
+    Defaults::standard().remove(prefix + legacyKey);
+    Log::write(QStringLiteral("moved badge position from %1 to %2").arg(legacyKey, key));
+    return legacy;
+}
+
+} // namespace vantora::PositionStore
