@@ -14,6 +14,16 @@ namespace Glyphs {
 // A filled triangle with an exclamation mark cut out of it.
 void warningTriangle(QPainter& painter, const QRectF& box, const QColor& colour);
 
+// An arrow pointer with three short click marks off its tip.
+void cursorClick(QPainter& painter, const QRectF& box, const QColor& colour);
+
+// An arrow pointing up, symmetric about the box's centre line so that a
+// rotation about the centre turns it in place.
+void arrowUp(QPainter& painter, const QRectF& box, const QColor& colour);
+
+// A monitor: a screen outline on a short stand.
+void monitor(QPainter& painter, const QRectF& box, const QColor& colour);
+
 } // namespace Glyphs
 
 } // namespace vantora

@@ -1,0 +1,464 @@
+#include "app/Theme.h"
+#include "display/LabelModel.h"
+#include "presentation/DistanceBar.h"
+#include "presentation/LabelView.h"
+
+#include <QCoreApplication>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTranslator>
+#include <QVariantAnimation>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+namespace vantora {
+namespace {
+
+constexpr double pi = std::numbers::pi;
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+constexpr double inf = std::numeric_limits<double>::infinity();
+
+// Where the full form puts things: 14 of padding, the 20 by 20 glyph frame
+// centred over the 30-wide bar, the 29-high indicator centred in the 40.
+const QRect fullGlyphFrame(19, 5, 20, 20);
+constexpr int barRow = 31;
+constexpr int textLeft = 14 + 30 + 10;
+
+QFont font(int pixelSize, QFont::Weight weight)
+{
+    QFont f;
+    f.setPixelSize(pixelSize);
+    f.setWeight(weight);
+    return f;
+}
+
+int fullWidthFor(const QString& text, const QString& line = {})
+{
+    const double widest = std::max(QFontMetricsF(font(13, QFont::DemiBold)).horizontalAdvance(text),
+                                   QFontMetricsF(font(11, QFont::Medium)).horizontalAdvance(line));
+    return int(std::ceil(68 + widest));
+}
+
+QImage render(LabelView& view)
+{
+    QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    view.render(&image);
+    return image;
+}
+
+// Raw premultiplied ARGB of one pixel.
+QRgb raw(const QImage& image, int x, int y)
+{
+    return reinterpret_cast<const QRgb*>(image.constScanLine(y))[x];
+}
+
+bool near(double actual, double expected, double tolerance = 2)
+{
+    return std::abs(actual - expected) <= tolerance;
+}
+
+// The glyph is white on a black pill, so the red channel weighs its ink.
+// Returns the direction of the ink's centre of mass from the frame's centre,
+// counter-clockwise from the right with y up.
+double inkDirection(const QImage& image, const QRect& frame)
+{
+    double sum = 0, sx = 0, sy = 0;
+    const QPointF centre = QRectF(frame).center();
+    for (int y = frame.top(); y <= frame.bottom(); ++y) {
+        for (int x = frame.left(); x <= frame.right(); ++x) {
+            const double w = qRed(raw(image, x, y));
+            sum += w;
+            sx += w * (x + 0.5 - centre.x());
+            sy += w * (centre.y() - (y + 0.5));
+        }
+    }
+    EXPECT_GT(sum, 0) << "no glyph";
+    return std::atan2(sy, sx);
+}
+
+double angleBetween(double a, double b)
+{
+    return std::abs(std::remainder(a - b, 2 * pi));
+}
+
+QImage crop(const QImage& image, const QRect& r)
+{
+    return image.copy(r);
+}
+
+// Pixels of the bar's middle row that show the active colour.
+int colouredInBarRow(const QImage& image, const QColor& active)
+{
+    int count = 0;
+    for (int x = 0; x < image.width(); ++x) {
+        const QColor c = image.pixelColor(x, barRow);
+        count += near(c.red(), active.red(), 40) && near(c.green(), active.green(), 40)
+            && near(c.blue(), active.blue(), 40) && c.alpha() > 200;
+    }
+    return count;
+}
+
+// Text ink under the band a single centred line of the label occupies.
+bool inkBelowFirstLine(const QImage& image)
+{
+    const double lineHeight = QFontMetricsF(font(13, QFont::DemiBold)).height();
+    const int from = int(std::ceil((40 + lineHeight) / 2)) + 1;
+    for (int y = from; y < 38; ++y) {
+        for (int x = textLeft; x < image.width() - 14; ++x) {
+            if (qRed(raw(image, x, y)) > 100)
+                return true;
+        }
+    }
+    return false;
+}
+
+class LabelViewTest : public testing::Test
+{
+protected:
+    void SetUp() override { Theme::shared().setActive(green); }
+
+    const QColor green = QColor(40, 200, 60);
+    const QColor violet = QColor(150, 60, 220);
+    LabelModel model{QStringLiteral("Main · #0001 · 1920×1080")};
+};
+
+TEST_F(LabelViewTest, PillTakesTheActiveColourOnlyWhereThePointerIs)
+{
+    const struct
+    {
+        const char* label;
+        bool here;
+        QColor fill;
+        double fillAlpha;
+        double borderAlpha;
+    } cases[] = {
+        {"here", true, green, 0.85, 0.65},
+        {"elsewhere", false, Qt::black, 0.6, 0.18},
+    };
+    for (const bool compact : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.label) + (compact ? ", compact" : ", full"));
+            LabelView view(model, compact);
+            model.update(c.here, std::nullopt, 0, c.here ? std::nullopt : std::optional(1.0));
+            const QImage image = render(view);
+
+            // Inside the left padding, clear of the border and the glyph.
+            const QColor fill = image.pixelColor(5, 20);
+            EXPECT_TRUE(near(fill.red(), c.fill.red()) && near(fill.green(), c.fill.green())
+                        && near(fill.blue(), c.fill.blue()) && near(fill.alphaF() * 255, c.fillAlpha * 255))
+                << fill.name(QColor::HexArgb).toStdString();
+
+            // The top edge: the 1-wide border over the fill.
+            const QRgb edge = raw(image, image.width() / 2, 0);
+            EXPECT_TRUE(near(qAlpha(edge), (c.borderAlpha + c.fillAlpha * (1 - c.borderAlpha)) * 255))
+                << std::hex << edge;
+            EXPECT_TRUE(near(qRed(edge), (c.borderAlpha + c.fillAlpha * (1 - c.borderAlpha) * c.fill.redF()) * 255))
+                << std::hex << edge;
+
+            // A capsule: its corners are empty.
+            EXPECT_EQ(raw(image, 0, 0), 0u);
+            EXPECT_EQ(raw(image, image.width() - 1, 39), 0u);
+        }
+    }
+}
+
+TEST_F(LabelViewTest, ArrowPointsAlongTheAngle)
+{
+    LabelView view(model, false);
+    for (const double angle : {0.0, pi / 2, -pi / 2, pi, 3 * pi / 4, -pi / 6}) {
+        SCOPED_TRACE(angle);
+        model.update(false, QStringLiteral("Left"), 0.3, angle);
+        const double pointed = inkDirection(render(view), fullGlyphFrame);
+        EXPECT_LT(angleBetween(pointed, angle), 0.1) << "points at " << pointed;
+    }
+}
+
+TEST_F(LabelViewTest, GlyphIsTheCursorHereTheArrowWithAnAngleAndTheMonitorOtherwise)
+{
+    LabelView view(model, false);
+    const auto glyph = [&](bool here, std::optional<double> angle) {
+        model.update(here, std::nullopt, 0, angle);
+        return crop(render(view), fullGlyphFrame);
+    };
+    const QImage monitor = glyph(false, std::nullopt);
+    const QImage arrow = glyph(false, pi / 2);
+    const QImage cursor = glyph(true, std::nullopt);
+    EXPECT_NE(monitor, arrow);
+    EXPECT_NE(monitor, cursor);
+    EXPECT_NE(arrow, cursor);
+
+    // The cursor and the monitor never turn.
+    EXPECT_EQ(glyph(true, pi), cursor);
+    EXPECT_EQ(glyph(false, std::nullopt), monitor);
+}
+
+TEST(DistanceBar, FilledWidthClampsTheFill)
+{
+    const struct
+    {
+        double fill;
+        double width;
+        double expected;
+    } cases[] = {
+        {0, 30, 0},   {0.5, 30, 15},  {1, 30, 30},   {1.7, 30, 30}, {-0.2, 30, 0},
+        {nan, 30, 0}, {inf, 30, 30},  {-inf, 30, 0}, {0.5, 26, 13}, {0.25, 32, 8},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DistanceBar::filledWidth(c.fill, c.width), c.expected) << c.fill << " of " << c.width;
+}
+
+TEST_F(LabelViewTest, BarColoursItsShareOfTheWidth)
+{
+    const struct
+    {
+        bool compact;
+        double fill;
+        int coloured;
+    } cases[] = {
+        {false, 0.5, 15}, {false, 1.7, 30}, {false, -0.2, 0}, {false, nan, 0}, {false, 0, 0},
+        {true, 1, 26},    {true, 0.5, 13},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.fill) + (c.compact ? ", compact" : ", full"));
+        LabelView view(model, c.compact);
+        model.update(false, std::nullopt, c.fill, 0.0);
+        EXPECT_EQ(colouredInBarRow(render(view), green), c.coloured);
+    }
+}
+
+TEST_F(LabelViewTest, CompactFormIsTheIndicatorAlone)
+{
+    LabelModel other(QStringLiteral("X"));
+    LabelView view(model, true);
+    LabelView otherView(other, true);
+    QSignalSpy sizes(&view, &LabelView::fittingSizeChanged);
+    for (const bool here : {false, true}) {
+        SCOPED_TRACE(here);
+        model.update(here, here ? std::nullopt : std::optional(QStringLiteral("A display with a long name")), 0.4,
+                     here ? std::nullopt : std::optional(0.0));
+        other.update(here, std::nullopt, 0.4, here ? std::nullopt : std::optional(0.0));
+        EXPECT_EQ(view.size(), QSize(42, 40));
+        EXPECT_EQ(view.sizeHint(), QSize(42, 40));
+        EXPECT_EQ(render(view), render(otherView)) << "no text, whatever the model holds";
+    }
+    EXPECT_EQ(sizes.size(), 0);
+}
+
+TEST_F(LabelViewTest, FullWidthFollowsTheWiderTextLine)
+{
+    const QString text = model.text();
+    const QString shortName = QStringLiteral("B");
+    const QString longName = QStringLiteral("The projector in the meeting room upstairs");
+    const auto line = [](const QString& name) { return QStringLiteral("Mouse on ") + name; };
+
+    const struct
+    {
+        const char* label;
+        bool here;
+        std::optional<QString> name;
+        int width;
+        bool secondLine;
+    } cases[] = {
+        {"no name", false, std::nullopt, fullWidthFor(text), false},
+        {"a short name", false, shortName, fullWidthFor(text, line(shortName)), true},
+        {"a long name", false, longName, fullWidthFor(text, line(longName)), true},
+        {"here, with a name", true, longName, fullWidthFor(text), false},
+        {"the long name once more", false, longName, fullWidthFor(text, line(longName)), true},
+    };
+    ASSERT_GT(cases[2].width, cases[0].width) << "the long name must widen the badge";
+    ASSERT_EQ(cases[1].width, cases[0].width) << "the short name must not";
+
+    LabelView view(model, false);
+    QSignalSpy sizes(&view, &LabelView::fittingSizeChanged);
+    QSize last = view.size();
+    int announced = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        model.update(c.here, c.name, 0.4, c.here ? std::nullopt : std::optional(0.0));
+        EXPECT_EQ(view.size(), QSize(c.width, 40));
+        EXPECT_EQ(view.sizeHint(), view.size());
+        if (view.size() != last) {
+            ++announced;
+            ASSERT_EQ(sizes.size(), announced);
+            EXPECT_EQ(sizes.last().at(0).toSize(), view.size());
+        }
+        last = view.size();
+        EXPECT_EQ(inkBelowFirstLine(render(view)), c.secondLine);
+    }
+    EXPECT_EQ(sizes.size(), announced);
+}
+
+TEST_F(LabelViewTest, SecondLineIsTranslated)
+{
+    class French : public QTranslator
+    {
+    public:
+        QString translate(const char*, const char* source, const char*, int) const override
+        {
+            return QLatin1String(source) == QLatin1String("Mouse on %1") ? QStringLiteral("Souris sur %1") : QString();
+        }
+        bool isEmpty() const override { return false; }
+    } french;
+    QCoreApplication::installTranslator(&french);
+    const QString name = QStringLiteral("The projector in the meeting room upstairs");
+    LabelView view(model, false);
+    model.update(false, name, 0, 0.0);
+    QCoreApplication::removeTranslator(&french);
+
+    EXPECT_EQ(view.width(), fullWidthFor(model.text(), QStringLiteral("Souris sur ") + name));
+}
+
+// The view on screen, with its paint events counted.
+class ShownLabelViewTest : public LabelViewTest
+{
+protected:
+    void SetUp() override
+    {
+        LabelViewTest::SetUp();
+        model.update(false, QStringLiteral("Left"), 0.5, 1.0);
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        view.installEventFilter(&paints);
+        settle();
+    }
+
+    struct PaintCounter : QObject
+    {
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            count += event->type() == QEvent::Paint;
+            return false;
+        }
+        int count = 0;
+    };
+
+    QVariantAnimation* animation(const char* name) const
+    {
+        return view.findChild<QVariantAnimation*>(QLatin1String(name));
+    }
+
+    bool idle() const
+    {
+        const auto animations = view.findChildren<QVariantAnimation*>();
+        return std::all_of(animations.begin(), animations.end(),
+                           [](auto* a) { return a->state() == QAbstractAnimation::Stopped; });
+    }
+
+    // Waits for running animations to end and their last frame to be drawn.
+    void settle()
+    {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return idle(); }, 1000));
+        QTest::qWait(50);
+    }
+
+    int paintsWithin100ms()
+    {
+        paints.count = 0;
+        QTest::qWait(100);
+        return paints.count;
+    }
+
+    LabelView view{model, false};
+    PaintCounter paints;
+};
+
+TEST_F(ShownLabelViewTest, RepaintsOnlyWhenSomethingChanged)
+{
+    EXPECT_EQ(paintsWithin100ms(), 0) << "a badge at rest is not drawn";
+
+    paints.count = 0;
+    for (int i = 0; i < 30; ++i)
+        model.update(false, QStringLiteral("Left"), 0.5, 1.0);
+    QTest::qWait(100);
+    EXPECT_EQ(paints.count, 0);
+
+    model.update(false, QStringLiteral("Left"), 0.6, 1.0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return paints.count > 0; }, 1000));
+    settle();
+    EXPECT_EQ(paintsWithin100ms(), 0) << "drawing stops with the animation";
+
+    paints.count = 0;
+    Theme::shared().setActive(violet);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return paints.count > 0; }, 1000));
+}
+
+TEST_F(ShownLabelViewTest, EachValueAnimatesWithItsOwnCurve)
+{
+    const struct
+    {
+        const char* name;
+        bool here;
+        std::optional<QString> mouseOnName;
+        double fill;
+        std::optional<double> angle;
+        int duration;
+        QEasingCurve::Type curve;
+    } cases[] = {
+        {"arrowAngle", false, QStringLiteral("Left"), 0.5, 2.0, 80, QEasingCurve::Linear},
+        {"distanceFill", false, QStringLiteral("Left"), 0.7, 1.0, 100, QEasingCurve::Linear},
+        {"mouseOnName", false, std::nullopt, 0.5, 1.0, 150, QEasingCurve::BezierSpline},
+        {"isHere", true, QStringLiteral("Left"), 0.5, 1.0, 150, QEasingCurve::BezierSpline},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        model.update(false, QStringLiteral("Left"), 0.5, 1.0);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return idle(); }, 1000));
+
+        model.update(c.here, c.mouseOnName, c.fill, c.angle);
+        const QVariantAnimation* a = animation(c.name);
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->state(), QAbstractAnimation::Running);
+        EXPECT_EQ(a->duration(), c.duration);
+        EXPECT_EQ(a->easingCurve().type(), c.curve);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return idle(); }, 1000));
+    }
+}
+
+TEST_F(ShownLabelViewTest, ArrowSwingsTheLongWayWithoutUnwrapping)
+{
+    model.update(false, QStringLiteral("Left"), 0.5, 3.1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return idle(); }, 1000));
+    model.update(false, QStringLiteral("Left"), 0.5, -3.1);
+
+    // Halfway through, the arrow passes through the right, not the left.
+    QVariantAnimation* turn = animation("arrowAngle");
+    ASSERT_NE(turn, nullptr);
+    turn->pause();
+    turn->setCurrentTime(turn->duration() / 2);
+    EXPECT_LT(angleBetween(inkDirection(render(view), fullGlyphFrame), 0), 0.1);
+    turn->setCurrentTime(turn->duration());
+    EXPECT_LT(angleBetween(inkDirection(render(view), fullGlyphFrame), -3.1), 0.1);
+}
+
+TEST_F(ShownLabelViewTest, ThemeChangeRecoloursAtOnce)
+{
+    model.update(true, std::nullopt, 0, std::nullopt);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return idle(); }, 1000));
+
+    Theme::shared().setActive(violet);
+    EXPECT_TRUE(idle()) << "no animation follows the theme";
+    const QColor fill = render(view).pixelColor(5, 20);
+    EXPECT_TRUE(near(fill.red(), violet.red()) && near(fill.green(), violet.green())
+                && near(fill.blue(), violet.blue()))
+        << fill.name().toStdString();
+}
+
+TEST_F(ShownLabelViewTest, HidingSettlesARunningChange)
+{
+    model.update(true, std::nullopt, 0, std::nullopt);
+    ASSERT_FALSE(idle());
+    view.hide();
+    EXPECT_TRUE(idle());
+    const QColor fill = render(view).pixelColor(5, 20);
+    EXPECT_TRUE(near(fill.green(), green.green()) && near(fill.alphaF() * 255, 0.85 * 255)) << fill.name().toStdString();
+}
+
+} // namespace
+} // namespace vantora
