@@ -5,13 +5,17 @@
 #include "app/MenuNotice.h"
 #include "app/Settings.h"
 #include "app/StatusIcon.h"
+#include "app/Theme.h"
+#include "display/DisplayLabeler.h"
 #include "hotkeys/HotKey.h"
 #include "platform/Log.h"
 #include "platform/Platform.h"
 #include "platform/ScreenList.h"
 #include "presentation/OverlayPresenter.h"
+#include "usage/UsageTracker.h"
 
 #include <QApplication>
+#include <QColorDialog>
 #include <QCursor>
 #include <QMenu>
 #include <QPointer>
@@ -36,6 +40,7 @@ void setShownShortcut(QAction* action, const QKeySequence& shortcut)
 AppDelegate::AppDelegate(Platform& platform, QObject* parent)
     : QObject(parent)
     , platform_(platform)
+    , labeler_(std::make_unique<DisplayLabeler>(platform.screens(), platform.pointer()))
     , overlay_(std::make_unique<OverlayPresenter>(platform.screens()))
     , hotKey_(std::make_unique<HotKey>(platform.globalKeys()))
 {
@@ -50,6 +55,8 @@ void AppDelegate::applicationDidFinishLaunching()
     statusItem_->setContextMenu(menu_.get());
     connect(menu_.get(), &QMenu::aboutToShow, this, &AppDelegate::menuNeedsUpdate);
     statusItem_->show();
+    labeler_->setContextMenu(menu_.get());
+    labeler_->show();
     registerHotKeys();
     connect(&platform_.screens(), &ScreenList::screensChanged, this, &AppDelegate::screensChanged);
 }
@@ -67,10 +74,15 @@ void AppDelegate::registerHotKeys()
     const Combination combinations[] = {
         {34, QStringLiteral("Ctrl+Alt+Super+I"),
          [self] {
+             UsageTracker::track(UsageAction::identifyHotkey);
              if (self)
                  self->overlay_->flash();
          }},
-        {12, QStringLiteral("Ctrl+Alt+Super+Q"), [] { QCoreApplication::quit(); }},
+        {12, QStringLiteral("Ctrl+Alt+Super+Q"),
+         [] {
+             UsageTracker::track(UsageAction::quitHotkey);
+             QCoreApplication::quit();
+         }},
     };
 
     QStringList refused;
@@ -143,6 +155,7 @@ void AppDelegate::buildMenu()
 
 void AppDelegate::screensChanged()
 {
+    labeler_->refresh();
 }
 
 void AppDelegate::menuNeedsUpdate()
@@ -151,27 +164,58 @@ void AppDelegate::menuNeedsUpdate()
 
 void AppDelegate::flashNow()
 {
+    UsageTracker::track(UsageAction::identifyMenu);
     overlay_->flash();
 }
 
 void AppDelegate::toggleBadges()
 {
+    UsageTracker::track(UsageAction::badgesToggle);
     badgesEnabled_ = !badgesEnabled_;
     badgesItem_->setChecked(badgesEnabled_);
+    if (badgesEnabled_)
+        labeler_->show();
+    else
+        labeler_->hide();
 }
 
 void AppDelegate::toggleMini()
 {
+    UsageTracker::track(UsageAction::miniToggle);
     Settings::setCompactBadges(!Settings::compactBadges());
     miniItem_->setChecked(Settings::compactBadges());
+    labeler_->refresh();
 }
 
 void AppDelegate::pickColour()
 {
+    UsageTracker::track(UsageAction::colourPicker);
+    if (!colourPanel_) {
+        colourPanel_ = std::make_unique<QColorDialog>();
+        colourPanel_->setWindowTitle(QStringLiteral("Active Colour"));
+        colourPanel_->setOption(QColorDialog::ShowAlphaChannel);
+        // No confirm step: every colour the panel shows is applied at once.
+        colourPanel_->setOption(QColorDialog::NoButtons);
+        connect(colourPanel_.get(), &QColorDialog::currentColorChanged, this, &AppDelegate::colourChanged);
+    }
+    Theme::shared().setWarnedThisPick(false);
+    {
+        const QSignalBlocker quiet(colourPanel_.get());
+        colourPanel_->setCurrentColor(Theme::shared().active());
+    }
+    colourPanel_->show();
+    colourPanel_->raise();
+    colourPanel_->activateWindow();
+}
+
+void AppDelegate::colourChanged(const QColor& colour)
+{
+    Theme::shared().setActive(colour);
 }
 
 void AppDelegate::toggleLoginItem()
 {
+    UsageTracker::track(UsageAction::loginItemToggle);
     loginItemItem_->setChecked(false);
 }
 

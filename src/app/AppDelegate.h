@@ -1,15 +1,19 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 
 #include <memory>
 
 class QAction;
+class QColor;
+class QColorDialog;
 class QMenu;
 class QSystemTrayIcon;
 
 namespace vantora {
 
+class DisplayLabeler;
 class HotKey;
 class OverlayPresenter;
 class Platform;
@@ -31,12 +35,15 @@ public:
     QMenu* menu() const { return menu_.get(); }
     QSystemTrayIcon* statusItem() const { return statusItem_.get(); }
     OverlayPresenter& overlay() const { return *overlay_; }
+    DisplayLabeler& labeler() const { return *labeler_; }
+    QColorDialog* colourPanel() const { return colourPanel_.get(); }
 
     // Menu commands.
     void flashNow();
     void toggleBadges();
     void toggleMini();
     void pickColour();
+    void colourChanged(const QColor& colour);
     void toggleLoginItem();
 
 private:
@@ -48,10 +55,12 @@ private:
     QAction* addCommand(const QString& title, void (AppDelegate::*command)());
 
     Platform& platform_;
-    std::unique_ptr<QSystemTrayIcon> statusItem_;
-    std::unique_ptr<QMenu> menu_;
+    std::unique_ptr<DisplayLabeler> labeler_;
     std::unique_ptr<OverlayPresenter> overlay_;
     std::unique_ptr<HotKey> hotKey_;
+    std::unique_ptr<QSystemTrayIcon> statusItem_;
+    std::unique_ptr<QMenu> menu_;
+    std::unique_ptr<QColorDialog> colourPanel_;
     bool badgesEnabled_ = true;
     QAction* badgesItem_ = nullptr;
     QAction* miniItem_ = nullptr;

@@ -18,7 +18,8 @@ class ScreenList : public QObject
 public:
     using QObject::QObject;
 
-    virtual std::vector<ScreenPtr> screens() const = 0;
+    // Valid until the next change; read it afresh rather than keep it.
+    virtual const std::vector<ScreenPtr>& screens() const = 0;
 
 Q_SIGNALS:
     void screensChanged();

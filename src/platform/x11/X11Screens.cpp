@@ -124,8 +124,10 @@ X11Screens::X11Screens(std::optional<X11Connection> x11, QObject* parent)
     : ScreenList(parent)
     , x11_(x11)
 {
+    // One announcement per burst: a rearrangement arrives as several screen
+    // events, spread over a few event-loop turns.
     coalesce_.setSingleShot(true);
-    coalesce_.setInterval(0);
+    coalesce_.setInterval(50);
     connect(&coalesce_, &QTimer::timeout, this, [this] {
         cache_.reset();
         Q_EMIT screensChanged();
@@ -155,7 +157,7 @@ void X11Screens::scheduleChange()
     coalesce_.start();
 }
 
-std::vector<ScreenPtr> X11Screens::screens() const
+const std::vector<ScreenPtr>& X11Screens::screens() const
 {
     if (!cache_)
         cache_ = build();

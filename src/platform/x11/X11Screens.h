@@ -20,7 +20,7 @@ class X11Screens final : public ScreenList
 public:
     explicit X11Screens(std::optional<X11Connection> x11, QObject* parent = nullptr);
 
-    std::vector<ScreenPtr> screens() const override;
+    const std::vector<ScreenPtr>& screens() const override;
 
 private:
     void watch(QScreen* screen);

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "display/Geometry.h"
+#include "display/MouseTracker.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <QMenu>
+
+namespace vantora {
+
+class LabelWindow;
+class PointerSource;
+class ScreenList;
+
+// The badge controller: while shown it keeps one badge on every display and,
+// on every pointer sample, tells each badge whether the pointer is on its
+// display, which display holds it, where it is and how far away. While a
+// capture key is held the badges take mouse input; otherwise they are
+// click-through.
+class DisplayLabeler : public QObject
+{
+    Q_OBJECT
+
+public:
+    DisplayLabeler(const ScreenList& screens, const PointerSource& pointer, QObject* parent = nullptr);
+    ~DisplayLabeler() override;
+
+    // Called only while hidden.
+    void show();
+    void hide();
+    // While shown: a fresh set of badges for the current displays and
+    // settings, with the pointer applied at once. While hidden: nothing.
+    void refresh();
+
+    bool visible() const { return visible_; }
+    QMenu* contextMenu() const { return contextMenu_; }
+    // Reaches the badges at the next rebuild.
+    void setContextMenu(QMenu* menu) { contextMenu_ = menu; }
+
+    // The current badges, in screen order.
+    const std::vector<std::unique_ptr<LabelWindow>>& windows() const { return windows_; }
+
+    // One pointer sample; public for the tracker's callback and for tests.
+    void applyMouse(Point p, bool capture);
+
+    // The direction of a badge's arrow: from the badge's centre toward the
+    // pointer.
+    static double arrowAngle(Point pointer, Point badgeCenter);
+
+private:
+    void rebuild();
+    void dropWindows();
+
+    const ScreenList& screens_;
+    const PointerSource& pointer_;
+    std::vector<std::unique_ptr<LabelWindow>> windows_;
+    MouseTracker tracker_;
+    std::optional<Point> lastMouse_;
+    std::optional<bool> lastCapture_;
+    bool visible_ = false;
+    QPointer<QMenu> contextMenu_;
+};
+
+} // namespace vantora

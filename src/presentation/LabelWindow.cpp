@@ -1,0 +1,161 @@
+#include "presentation/LabelWindow.h"
+
+#include "display/LabelModel.h"
+#include "display/PositionStore.h"
+#include "platform/GlobalSpace.h"
+#include "presentation/FloatingWindow.h"
+#include "presentation/LabelView.h"
+#include "usage/UsageTracker.h"
+
+#include <QCursor>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QWindow>
+
+#include <algorithm>
+
+namespace vantora {
+
+namespace {
+
+constexpr double cornerInset = 16;
+
+} // namespace
+
+LabelWindow::LabelWindow(DisplayInfo info, bool compact)
+    : info_(std::move(info))
+    , model_(std::make_unique<LabelModel>(info_.badgeText()))
+    , view_(new LabelView(*model_, compact, this))
+{
+    setWindowTitle(QStringLiteral("Vantora Badge"));
+    FloatingWindow::configure(*this, /*clickThrough=*/true);
+    if (QScreen* screen = info_.screen()->qtScreen())
+        setScreen(screen);
+
+    const QSize fitting = view_->fittingSize();
+    const Size size{double(fitting.width()), double(fitting.height())};
+    setFixedSize(fitting);
+    frame_ = {0, 0, size.width, size.height};
+
+    Point proposed;
+    if (const auto offset = PositionStore::savedOffset(info_.stableKey(), info_.legacyKey())) {
+        proposed = info_.screen()->frame().origin() + *offset;
+    } else {
+        const Rect visible = info_.screen()->visibleFrame();
+        proposed = {visible.minX() + cornerInset, visible.maxY() - size.height - cornerInset};
+    }
+    setFrameOrigin(clamp(proposed, size));
+    badgeCenter_ = frame_.center();
+
+    connect(view_, &LabelView::fittingSizeChanged, this, &LabelWindow::followViewSize);
+}
+
+LabelWindow::~LabelWindow()
+{
+    // The view observes the model; it goes first.
+    delete view_;
+}
+
+Point LabelWindow::clamp(Point p, Size size) const
+{
+    const Rect visible = info_.screen()->visibleFrame();
+    const Point lower{visible.minX() - size.width * 0.5, visible.minY() - size.height * 0.5};
+    const Point upper{visible.maxX() - size.width * 0.5, visible.maxY() - size.height * 0.5};
+    // Raised first, then lowered: for a window wider than the visible frame
+    // the upper bound wins.
+    return {std::min(std::max(p.x, lower.x), upper.x), std::min(std::max(p.y, lower.y), upper.y)};
+}
+
+void LabelWindow::setIgnoresMouseEvents(bool ignore)
+{
+    if (ignore == ignoresMouseEvents_)
+        return;
+    ignoresMouseEvents_ = ignore;
+    // On the existing native window: changing the widget's flags would hide
+    // and recreate it.
+    if (QWindow* window = windowHandle())
+        window->setFlag(Qt::WindowTransparentForInput, ignore);
+    else
+        setWindowFlag(Qt::WindowTransparentForInput, ignore);
+}
+
+void LabelWindow::setFrameOrigin(Point origin)
+{
+    frame_.x = origin.x;
+    frame_.y = origin.y;
+    move(GlobalSpace::current().topLeftInQt(origin, frame_.height).toPoint());
+}
+
+void LabelWindow::followViewSize(QSize size)
+{
+    // The badge grows and shrinks away from the nearer side of its display,
+    // so a badge near the right edge stays on screen. The height never
+    // changes, but the top edge is kept where it is regardless.
+    const Rect visible = info_.screen()->visibleFrame();
+    const bool anchorRight = frame_.center().x > visible.center().x;
+    const double top = frame_.maxY();
+    const double x = anchorRight ? frame_.maxX() - size.width() : frame_.minX();
+    frame_.width = size.width();
+    frame_.height = size.height();
+    setFixedSize(size);
+    setFrameOrigin({x, top - size.height()});
+}
+
+Point LabelWindow::pointerPosition()
+{
+    return GlobalSpace::current().fromQt(QPointF(QCursor::pos()));
+}
+
+void LabelWindow::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton) {
+        // With both keys held the menu wins.
+        if (event->modifiers() & Qt::ControlModifier && contextMenu_) {
+            contextMenu_->popup(QCursor::pos());
+            event->accept();
+            return;
+        }
+        if (event->modifiers() & Qt::AltModifier) {
+            dragGrab_ = pointerPosition() - frame_.origin();
+            grabMouse();
+            event->accept();
+            return;
+        }
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void LabelWindow::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!dragGrab_) {
+        QWidget::mouseMoveEvent(event);
+        return;
+    }
+    // No clamping while dragging: the badge may cross onto other displays.
+    setFrameOrigin(pointerPosition() - *dragGrab_);
+    event->accept();
+}
+
+void LabelWindow::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (!dragGrab_ || event->button() != Qt::LeftButton) {
+        QWidget::mouseReleaseEvent(event);
+        return;
+    }
+    event->accept();
+    finishDrag();
+}
+
+void LabelWindow::finishDrag()
+{
+    releaseMouse();
+    dragGrab_.reset();
+
+    setFrameOrigin(clamp(frame_.origin(), frame_.size()));
+    badgeCenter_ = frame_.center();
+    PositionStore::save(frame_.origin() - info_.screen()->frame().origin(), info_.stableKey());
+    UsageTracker::track(UsageAction::badgeDrag);
+}
+
+} // namespace vantora

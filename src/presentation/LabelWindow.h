@@ -1,0 +1,76 @@
+#pragma once
+
+#include "display/DisplayInfo.h"
+#include "display/Geometry.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+#include <QMenu>
+
+namespace vantora {
+
+class LabelModel;
+class LabelView;
+
+// The small window that carries one badge on one display. It places itself
+// at the position remembered for its display, or in the display's top-left
+// corner, and is click-through except while the badge controller lets a
+// capture key through: then Alt-drag moves it (and remembers the place) and
+// Ctrl-click opens the context menu.
+class LabelWindow : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // Configured and placed, not yet on screen.
+    LabelWindow(DisplayInfo info, bool compact);
+    ~LabelWindow() override;
+
+    LabelModel& model() const { return *model_; }
+    const DisplayInfo& info() const { return info_; }
+    const LabelView& view() const { return *view_; }
+
+    // The centre of the window when it was placed or last dropped, in the
+    // global space.
+    Point badgeCenter() const { return badgeCenter_; }
+
+    QMenu* contextMenu() const { return contextMenu_; }
+    void setContextMenu(QMenu* menu) { contextMenu_ = menu; }
+
+    bool ignoresMouseEvents() const { return ignoresMouseEvents_; }
+    void setIgnoresMouseEvents(bool ignore);
+
+    // The window's frame in the global space.
+    Rect frame() const { return frame_; }
+
+    // The origin moved so that the window's centre lies in the display's
+    // visible frame, edges included.
+    Point clamp(Point proposed, Size size) const;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    void setFrameOrigin(Point origin);
+    void followViewSize(QSize size);
+    void finishDrag();
+    static Point pointerPosition();
+
+    DisplayInfo info_;
+    std::unique_ptr<LabelModel> model_;
+    LabelView* view_;
+    Rect frame_;
+    Point badgeCenter_;
+    QPointer<QMenu> contextMenu_;
+    bool ignoresMouseEvents_ = true;
+    // The pointer's offset from the window's origin while a drag runs.
+    std::optional<Point> dragGrab_;
+};
+
+} // namespace vantora
