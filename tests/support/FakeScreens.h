@@ -50,7 +50,7 @@ public:
     FakeScreenList() = default;
     explicit FakeScreenList(std::vector<ScreenPtr> screens);
 
-    std::vector<ScreenPtr> screens() const override { return screens_; }
+    const std::vector<ScreenPtr>& screens() const override { return screens_; }
 
     void setScreens(std::vector<ScreenPtr> screens) { screens_ = std::move(screens); }
     void announceChange() { Q_EMIT screensChanged(); }
