@@ -1,0 +1,234 @@
+#include "display/DisplayLabeler.h"
+#include "display/LabelModel.h"
+#include "platform/Defaults.h"
+#include "presentation/LabelWindow.h"
+#include "support/FakePointer.h"
+#include "support/FakeScreens.h"
+
+#include <QFile>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace vantora {
+namespace {
+
+using test::FakePointer;
+using test::FakeScreenList;
+using test::makeScreen;
+
+// What one badge shows after a sample.
+struct Shown
+{
+    bool isHere;
+    std::optional<QString> mouseOnName;
+    double distanceFill;
+    bool hasAngle;
+};
+
+class DisplayLabelerTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QFile::remove(Defaults::standard().filePath());
+        Defaults::standard().reload();
+    }
+
+    void showWith(std::vector<ScreenPtr> screens)
+    {
+        screenList_.setScreens(std::move(screens));
+        labeler_ = std::make_unique<DisplayLabeler>(screenList_, pointer_);
+        labeler_->show();
+    }
+
+    std::vector<Shown> shown() const
+    {
+        std::vector<Shown> result;
+        for (const auto& window : labeler_->windows()) {
+            const LabelModel& m = window->model();
+            result.push_back({m.isHere(), m.mouseOnName(), m.distanceFill(), m.arrowAngle().has_value()});
+        }
+        return result;
+    }
+
+    void expectShown(const std::vector<Shown>& expected) const
+    {
+        const auto actual = shown();
+        ASSERT_EQ(actual.size(), expected.size());
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(actual[i].isHere, expected[i].isHere);
+            EXPECT_EQ(actual[i].mouseOnName, expected[i].mouseOnName);
+            EXPECT_DOUBLE_EQ(actual[i].distanceFill, expected[i].distanceFill);
+            EXPECT_EQ(actual[i].hasAngle, expected[i].hasAngle);
+        }
+    }
+
+    FakeScreenList screenList_;
+    FakePointer pointer_;
+    std::unique_ptr<DisplayLabeler> labeler_;
+};
+
+const QString nameA = QStringLiteral("A");
+const QString nameB = QStringLiteral("B");
+
+TEST_F(DisplayLabelerTest, MarksTheHereDisplayAndGivesTheOthersNameFillAndAngle)
+{
+    showWith({makeScreen(nameA, 1, {0, 0, 400, 300}), makeScreen(nameB, 2, {400, 0, 400, 300})});
+    ASSERT_EQ(labeler_->windows().size(), 2u);
+
+    labeler_->applyMouse({100, 150}, false);
+    expectShown({{true, std::nullopt, 0.0, false}, {false, nameA, 0.75, true}});
+
+    const LabelWindow& b = *labeler_->windows()[1];
+    EXPECT_DOUBLE_EQ(*b.model().arrowAngle(), DisplayLabeler::arrowAngle({100, 150}, b.badgeCenter()));
+    for (const auto& window : labeler_->windows())
+        EXPECT_TRUE(window->ignoresMouseEvents());
+}
+
+TEST(DisplayLabeler, TheArrowPointsFromTheBadgeTowardThePointer)
+{
+    EXPECT_NEAR(DisplayLabeler::arrowAngle({100, 150}, {500, 270}), -2.8501, 1e-4);
+    EXPECT_DOUBLE_EQ(DisplayLabeler::arrowAngle({10, 0}, {0, 0}), 0.0);
+    EXPECT_DOUBLE_EQ(DisplayLabeler::arrowAngle({0, 10}, {0, 0}), M_PI / 2);
+    EXPECT_DOUBLE_EQ(DisplayLabeler::arrowAngle({0, -10}, {0, 0}), -M_PI / 2);
+}
+
+TEST_F(DisplayLabelerTest, EdgesBelongToTheRightAndLowerDisplay)
+{
+    // A at the bottom left, B to its right, C above A.
+    showWith({makeScreen(nameA, 1, {0, 0, 400, 300}), makeScreen(nameB, 2, {400, 0, 400, 300}),
+              makeScreen(QStringLiteral("C"), 3, {0, 300, 400, 300})});
+    // Each display's farthest corner of the 800 x 600 arrangement is 500 away.
+    const struct
+    {
+        const char* label;
+        Point pointer;
+        std::vector<Shown> expected;
+    } cases[] = {
+        {"shared vertical edge", {400, 150},
+         {{false, nameB, 0.0, true}, {true, std::nullopt, 0.0, false}, {false, nameB, 150.0 / 500, true}}},
+        {"shared horizontal edge", {100, 300},
+         {{true, std::nullopt, 0.0, false}, {false, nameA, 300.0 / 500, true}, {false, nameA, 0.0, true}}},
+        {"bottom edge of the lowest display", {100, 0},
+         {{false, std::nullopt, 0.0, true}, {false, std::nullopt, 300.0 / 500, true},
+          {false, std::nullopt, 300.0 / 500, true}}},
+        {"far corner of the arrangement", {800, 600},
+         {{false, std::nullopt, 1.0, true}, {false, std::nullopt, 300.0 / 500, true},
+          {false, std::nullopt, 400.0 / 500, true}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        labeler_->applyMouse(c.pointer, false);
+        expectShown(c.expected);
+    }
+}
+
+TEST_F(DisplayLabelerTest, OneDisplayAndTwinDisplays)
+{
+    showWith({makeScreen(nameA, 1, {0, 0, 400, 300})});
+    labeler_->applyMouse({10, 10}, false);
+    expectShown({{true, std::nullopt, 0.0, false}});
+    labeler_->applyMouse({500, 10}, false); // off the only display: D is 0
+    expectShown({{false, std::nullopt, 0.0, true}});
+
+    showWith({makeScreen(nameA, 1, {0, 0, 400, 300}), makeScreen(nameB, 2, {0, 0, 400, 300})});
+    labeler_->applyMouse({10, 10}, false);
+    expectShown({{true, std::nullopt, 0.0, false}, {true, std::nullopt, 0.0, false}});
+}
+
+TEST_F(DisplayLabelerTest, ADisplayWithoutBadgeStillHoldsThePointerAndWidensTheArrangement)
+{
+    showWith({makeScreen(nameA, 1, {0, 0, 400, 300}), makeScreen(QStringLiteral("Projector"), std::nullopt, {400, 0, 400, 300})});
+    ASSERT_EQ(labeler_->windows().size(), 1u);
+    labeler_->applyMouse({600, 150}, false);
+    expectShown({{false, QStringLiteral("Projector"), 200.0 / 400.0, true}});
+}
+
+TEST_F(DisplayLabelerTest, AnIdenticalSampleDoesNothingAndCaptureOnlyTogglesClickThrough)
+{
+    showWith({makeScreen(nameA, 1, {0, 0, 400, 300}), makeScreen(nameB, 2, {400, 0, 400, 300})});
+    labeler_->applyMouse({100, 150}, false);
+
+    std::vector<std::unique_ptr<QSignalSpy>> spies;
+    for (const auto& window : labeler_->windows()) {
+        const LabelModel* model = &window->model();
+        for (const auto signal : {QMetaMethod::fromSignal(&LabelModel::isHereChanged),
+                                  QMetaMethod::fromSignal(&LabelModel::mouseOnNameChanged),
+                                  QMetaMethod::fromSignal(&LabelModel::distanceFillChanged),
+                                  QMetaMethod::fromSignal(&LabelModel::arrowAngleChanged)})
+            spies.push_back(std::make_unique<QSignalSpy>(model, signal));
+    }
+    const auto notifications = [&] {
+        int n = 0;
+        for (const auto& spy : spies)
+            n += int(spy->size());
+        return n;
+    };
+
+    labeler_->applyMouse({100, 150}, false);
+    EXPECT_EQ(notifications(), 0);
+
+    labeler_->applyMouse({100, 150}, true);
+    for (const auto& window : labeler_->windows())
+        EXPECT_FALSE(window->ignoresMouseEvents());
+    labeler_->applyMouse({100, 150}, false);
+    for (const auto& window : labeler_->windows())
+        EXPECT_TRUE(window->ignoresMouseEvents());
+    EXPECT_EQ(notifications(), 0) << "the same values again must not notify";
+}
+
+TEST_F(DisplayLabelerTest, RefreshRebuildsForTheCurrentDisplaysAndAppliesThePointerAtOnce)
+{
+    auto b = makeScreen(nameB, 2, {400, 0, 400, 300});
+    showWith({makeScreen(nameA, 1, {0, 0, 400, 300}), b});
+    pointer_.current.position = {500, 100};
+    labeler_->applyMouse({500, 100}, false);
+
+    // Pointer at rest: the fresh set is marked without waiting for a move.
+    labeler_->refresh();
+    ASSERT_EQ(labeler_->windows().size(), 2u);
+    expectShown({{false, nameB, 100.0 / 400.0, true}, {true, std::nullopt, 0.0, false}});
+
+    screenList_.setScreens({screenList_.screens()[0]});
+    labeler_->refresh();
+    ASSERT_EQ(labeler_->windows().size(), 1u);
+    EXPECT_EQ(labeler_->windows()[0]->info().name(), nameA);
+}
+
+TEST_F(DisplayLabelerTest, HiddenBadgesAreGoneAndRefreshLeavesThemGone)
+{
+    showWith({makeScreen(nameA, 1, {0, 0, 400, 300})});
+    labeler_->hide();
+    EXPECT_FALSE(labeler_->visible());
+    EXPECT_TRUE(labeler_->windows().empty());
+
+    labeler_->refresh();
+    EXPECT_TRUE(labeler_->windows().empty());
+
+    labeler_->show();
+    EXPECT_EQ(labeler_->windows().size(), 1u);
+}
+
+TEST_F(DisplayLabelerTest, NoDisplaysMeansNoBadgesAndHarmlessSamples)
+{
+    showWith({});
+    labeler_->applyMouse({1, 1}, true);
+    EXPECT_TRUE(labeler_->windows().empty());
+}
+
+TEST_F(DisplayLabelerTest, BadgesCarryTheContextMenuGivenBeforeTheirBuild)
+{
+    QMenu menu;
+    screenList_.setScreens({makeScreen(nameA, 1, {0, 0, 400, 300})});
+    labeler_ = std::make_unique<DisplayLabeler>(screenList_, pointer_);
+    labeler_->setContextMenu(&menu);
+    labeler_->show();
+    EXPECT_EQ(labeler_->windows()[0]->contextMenu(), &menu);
+}
+
+} // namespace
+} // namespace vantora
