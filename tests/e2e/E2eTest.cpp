@@ -20,6 +20,13 @@ const std::vector<Rgb> cardPalette{
     {0, 122, 255}, {255, 45, 85}, {255, 149, 0}, {52, 199, 89}, {175, 82, 222}, {48, 176, 199}, {255, 204, 0}, {88, 86, 214},
 };
 
+std::filesystem::path appPath()
+{
+    if (const char* path = std::getenv("VANTORA_E2E_APP"); path && *path)
+        return path;
+    return VANTORA_E2E_APP;
+}
+
 namespace {
 
 constexpr auto appStartTimeout = 20s;
@@ -86,14 +93,14 @@ void E2eTest::startDesktop(DesktopOptions options)
 
 App& E2eTest::launchApp()
 {
-    app_ = std::make_unique<App>(VANTORA_E2E_APP, home_, home_.environment(*display_));
+    app_ = std::make_unique<App>(appPath(), home_, home_.environment(*display_));
     waitForTrayIcon();
     return *app_;
 }
 
 std::unique_ptr<App> E2eTest::launchSecondCopy(const std::string& name)
 {
-    return std::make_unique<App>(VANTORA_E2E_APP, home_, home_.environment(*display_), name);
+    return std::make_unique<App>(appPath(), home_, home_.environment(*display_), name);
 }
 
 WindowInfo E2eTest::waitForTrayIcon()

@@ -22,6 +22,10 @@ extern const std::vector<MonitorSpec> threeMonitors;
 // The palette of the identify cards, by screen index.
 extern const std::vector<Rgb> cardPalette;
 
+// The program under test: VANTORA_E2E_APP from the environment, else the one
+// this suite was built with.
+std::filesystem::path appPath();
+
 // A test on its own X server with its own desktop and its own copy of the
 // program. On failure it keeps a screenshot and every log under the build's
 // e2e artifacts folder and prints the program's output.

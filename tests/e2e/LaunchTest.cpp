@@ -32,7 +32,7 @@ TEST_P(NoDisplayTest, ExitsWithOneLineAndNoCrash)
     Environment env = home.environmentWithoutDisplay();
     for (const auto& [name, value] : GetParam().env)
         env[name] = value;
-    App app(VANTORA_E2E_APP, home, env);
+    App app(appPath(), home, env);
 
     const auto status = app.process().waitForExit(15s);
     ASSERT_TRUE(status.has_value()) << "still running without a display\n" << app.logs();

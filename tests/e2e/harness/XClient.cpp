@@ -478,4 +478,12 @@ std::pair<int, int> XClient::pointer()
     return {r->root_x, r->root_y};
 }
 
+std::uint16_t XClient::modifiers()
+{
+    auto r = own(xcb_query_pointer_reply(connection_, xcb_query_pointer(connection_, root_), nullptr));
+    if (!r)
+        throw std::runtime_error("QueryPointer failed");
+    return r->mask & 0xff;
+}
+
 } // namespace vantora::e2e

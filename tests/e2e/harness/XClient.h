@@ -138,6 +138,8 @@ public:
     std::vector<std::uint8_t> outputProperty(std::uint32_t output, const std::string& property);
 
     std::pair<int, int> pointer();
+    // The modifier and lock state the next key press would carry.
+    std::uint16_t modifiers();
 
 private:
     std::vector<WindowInfo> describe(const std::vector<std::uint32_t>& ids, std::uint32_t parent);
