@@ -178,9 +178,8 @@ E2eTest::OpenMenu E2eTest::openTrayMenu()
     return menu;
 }
 
-void E2eTest::chooseIdentify()
+void E2eTest::clickIdentify(const OpenMenu& menu)
 {
-    const OpenMenu menu = openTrayMenu();
     const auto rows = shortcutRows(menu.rows);
     if (rows.empty())
         throw std::runtime_error("no menu item shows a shortcut");
@@ -192,30 +191,37 @@ std::optional<CardSample> findCard(const Image& image, const Rect& where)
 {
     constexpr int saturated = 80;
     std::unordered_map<std::uint32_t, std::size_t> counts;
-    CardSample card;
-    int x0 = image.width, y0 = image.height, x1 = -1, y1 = -1;
     std::uint32_t best = 0;
     std::size_t bestCount = 0;
+    for (const Rgb& p : image.pixels) {
+        if (p.chroma() < saturated)
+            continue;
+        const std::uint32_t key = std::uint32_t(p.r) << 16 | std::uint32_t(p.g) << 8 | std::uint32_t(p.b);
+        if (const std::size_t n = ++counts[key]; n > bestCount) {
+            bestCount = n;
+            best = key;
+        }
+    }
+    if (bestCount == 0)
+        return std::nullopt;
+
+    CardSample card;
+    card.colour = {int(best >> 16 & 0xff), int(best >> 8 & 0xff), int(best & 0xff)};
+    // The card's extent in its own colour, so nothing else coloured on screen
+    // (a badge, say) widens it.
+    int x0 = image.width, y0 = image.height, x1 = -1, y1 = -1;
     for (int y = 0; y < image.height; ++y) {
         for (int x = 0; x < image.width; ++x) {
             const Rgb& p = image.at(x, y);
-            if (p.chroma() < saturated)
+            if (std::abs(p.r - card.colour.r) + std::abs(p.g - card.colour.g) + std::abs(p.b - card.colour.b) > 60)
                 continue;
             ++card.pixels;
             x0 = std::min(x0, x);
             y0 = std::min(y0, y);
             x1 = std::max(x1, x);
             y1 = std::max(y1, y);
-            const std::uint32_t key = std::uint32_t(p.r) << 16 | std::uint32_t(p.g) << 8 | std::uint32_t(p.b);
-            if (const std::size_t n = ++counts[key]; n > bestCount) {
-                bestCount = n;
-                best = key;
-            }
         }
     }
-    if (card.pixels == 0)
-        return std::nullopt;
-    card.colour = {int(best >> 16 & 0xff), int(best >> 8 & 0xff), int(best & 0xff)};
     card.bounds = {where.x + x0, where.y + y0, x1 - x0 + 1, y1 - y0 + 1};
     return card;
 }

@@ -59,9 +59,11 @@ protected:
         std::vector<MenuRow> rows;
     };
     OpenMenu openTrayMenu();
-    // Opens the tray menu and clicks "Identify Displays", the first item that
-    // shows a shortcut.
-    void chooseIdentify();
+    // Clicks "Identify Displays" in the open menu: the first item that shows a
+    // shortcut.
+    void clickIdentify(const OpenMenu& menu);
+    // Opens the tray menu and clicks "Identify Displays".
+    void chooseIdentify() { clickIdentify(openTrayMenu()); }
 
     // The mapped identify overlays.
     std::vector<WindowInfo> overlays();
@@ -79,9 +81,9 @@ private:
 // coloured is there.
 struct CardSample
 {
-    Rgb colour;       // the colour met most often among saturated pixels
-    Rect bounds;      // in root coordinates
-    std::size_t pixels = 0;
+    Rgb colour;             // the colour met most often among saturated pixels
+    Rect bounds;            // of the pixels near that colour, in root coordinates
+    std::size_t pixels = 0; // near that colour
 };
 std::optional<CardSample> findCard(const Image& image, const Rect& where);
 

@@ -1,5 +1,7 @@
 #include "E2eTest.h"
 
+#include <functional>
+
 namespace vantora::e2e {
 namespace {
 
@@ -19,22 +21,33 @@ protected:
             ASSERT_TRUE(waitUntil([&] { return x().modifiers() != before; }, 2s)) << lock << " did not lock";
         }
     }
+
+    // The keys are grabbed at the end of the launch, a moment after the tray
+    // icon shows; a press before that goes nowhere. Presses again until it
+    // takes effect.
+    bool pressUntil(const std::string& keys, const std::function<bool()>& done)
+    {
+        for (int attempt = 0; attempt < 10; ++attempt) {
+            input().key(keys);
+            if (waitUntil(done, 500ms))
+                return true;
+        }
+        return false;
+    }
 };
 
 TEST_P(HotKeyTest, CtrlAltSuperIIdentifiesTheDisplays)
 {
-    input().key("ctrl+alt+super+i");
     std::vector<WindowInfo> shown;
-    EXPECT_TRUE(waitUntil([&] { return (shown = overlays()).size() == 3; }, 5s))
+    EXPECT_TRUE(pressUntil("ctrl+alt+super+i", [&] { return (shown = overlays()).size() == 3; }))
         << shown.size() << " overlays after the identify hot key";
 }
 
 TEST_P(HotKeyTest, CtrlAltSuperQQuits)
 {
-    input().key("ctrl+alt+super+q");
-    const auto status = app().process().waitForExit(10s);
-    ASSERT_TRUE(status.has_value()) << "still running after the quit hot key\n" << app().logs();
-    EXPECT_TRUE(status->exitedWith(0)) << status->describe();
+    ASSERT_TRUE(pressUntil("ctrl+alt+super+q", [&] { return !app().process().running(); }))
+        << "still running after the quit hot key\n" << app().logs();
+    EXPECT_TRUE(app().process().status()->exitedWith(0)) << app().process().status()->describe();
     EXPECT_TRUE(waitUntil([&] { return trayIcons().empty(); }, 5s));
 }
 

@@ -158,9 +158,11 @@ TEST_F(IdentifyTest, SkipsMonitorsWithoutAnIdentifierAndKeepsTheirPaletteSlot)
         << "expected only the second screen to carry an output";
 
     const std::string skipped = "Vantora: NSScreen missing NSScreenNumber \u2014 skipping this display.";
+    // Counted with the menu open: the launch, which may log the same for the
+    // badges, is over by then.
+    const OpenMenu menu = openTrayMenu();
     const std::size_t before = countLines(app().stderrLines(), skipped);
-
-    chooseIdentify();
+    clickIdentify(menu);
     std::vector<WindowInfo> shown;
     ASSERT_TRUE(waitUntil([&] { return !(shown = overlays()).empty(); }, 5s)) << "no overlay appeared";
     ASSERT_EQ(shown.size(), 1u);

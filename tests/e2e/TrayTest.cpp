@@ -35,13 +35,21 @@ TEST_F(TrayTest, IconIsDockedAndDrawn)
     EXPECT_GE(icon.height, 16);
     EXPECT_LE(icon.height, 64);
 
-    // The outlines stand out from the panel behind them.
-    const Image picture = x().grab(icon);
-    const Rgb panel = picture.dominant();
-    const auto drawn = std::count_if(picture.pixels.begin(), picture.pixels.end(), [&](const Rgb& p) {
-        return std::abs(p.r - panel.r) + std::abs(p.g - panel.g) + std::abs(p.b - panel.b) > 60;
-    });
-    EXPECT_GE(drawn, long(picture.pixels.size()) / 10) << "the icon at " << icon << " is nearly blank on " << panel;
+    // The outlines stand out from the panel behind them, once painted (mapped
+    // comes first).
+    Rgb panel;
+    long drawn = 0, area = long(icon.width) * icon.height;
+    waitUntil(
+        [&] {
+            const Image picture = x().grab(icon);
+            panel = picture.dominant();
+            drawn = std::count_if(picture.pixels.begin(), picture.pixels.end(), [&](const Rgb& p) {
+                return std::abs(p.r - panel.r) + std::abs(p.g - panel.g) + std::abs(p.b - panel.b) > 60;
+            });
+            return drawn >= area / 10;
+        },
+        3s);
+    EXPECT_GE(drawn, area / 10) << "the icon at " << icon << " is nearly blank on " << panel;
 }
 
 TEST_F(TrayTest, ClickOnIconOpensTheMenuAndEscapeClosesIt)
