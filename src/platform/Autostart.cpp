@@ -93,6 +93,11 @@ Autostart::State Autostart::state() const
 
 Expected<void, Autostart::Error> Autostart::enable(const Entry& entry) const
 {
+    // Qt gives an empty path when it cannot find the running file; an entry
+    // without a full path would start nothing, or whatever PATH finds.
+    if (!QDir::isAbsolutePath(entry.executable))
+        return unexpected(Error{QStringLiteral("The program's own file was not found. Start %1 again, then retry.")
+                                    .arg(entry.name)});
     return write(text(entry));
 }
 

@@ -240,6 +240,18 @@ TEST_F(LoginItemTest, TheLoginItemsPaneIsTheAutostartFolder)
     EXPECT_TRUE(QFileInfo(autostartFolder()).isDir());
 }
 
+TEST_F(LoginItemTest, AnEntryIsNeverWrittenWithoutTheProgramsPath)
+{
+    const Autostart autostart(fileName());
+    for (const QString& path : {QString(), QStringLiteral("vantora")}) {
+        const auto written = autostart.enable({QStringLiteral("Vantora"), {}, {}, path});
+        ASSERT_FALSE(written);
+        EXPECT_EQ(written.error().description(),
+                  QStringLiteral("The program's own file was not found. Start Vantora again, then retry."));
+        EXPECT_FALSE(QFile::exists(entryPath()));
+    }
+}
+
 TEST(Autostart, TheExecLineQuotesThePathAsDesktopEntriesRequire)
 {
     const struct
