@@ -142,19 +142,27 @@ E2eTest::OpenMenu E2eTest::openTrayMenu()
         if (w.viewable)
             before.insert(w.id);
     }
-    input().click(icon.geometry.centerX(), icon.geometry.centerY());
+    const int cx = icon.geometry.centerX(), cy = icon.geometry.centerY();
+    input().click(cx, cy);
 
+    // A popup of the program's, opened where the pointer is. Badges mapped late
+    // in the launch are new windows too, but sit elsewhere; only when nothing
+    // opens at the pointer is any other new window taken, for the test to
+    // report where it went.
     OpenMenu menu;
-    const auto window = waitFor(
-        [&]() -> std::optional<WindowInfo> {
-            for (WindowInfo& w : x().topLevelWindows()) {
-                if (w.viewable && w.overrideRedirect && w.wmClass == "vantora" && w.name != "Vantora Identify"
-                    && w.geometry.width > 40 && w.geometry.height > 40 && !before.count(w.id))
-                    return w;
-            }
-            return std::nullopt;
-        },
-        menuTimeout);
+    const auto popup = [&](bool atPointer) -> std::optional<WindowInfo> {
+        for (WindowInfo& w : x().topLevelWindows()) {
+            const Rect& g = w.geometry;
+            const bool near = Rect{g.x - 4, g.y - 4, g.width + 8, g.height + 8}.contains(cx, cy);
+            if (w.viewable && w.overrideRedirect && w.wmClass == "vantora" && w.name != "Vantora Identify"
+                && g.width > 40 && g.height > 40 && !before.count(w.id) && (near || !atPointer))
+                return w;
+        }
+        return std::nullopt;
+    };
+    auto window = waitFor([&] { return popup(true); }, menuTimeout);
+    if (!window)
+        window = popup(false);
     if (!window)
         throw std::runtime_error("no menu appeared after a click on the tray icon");
     menu.window = *window;
