@@ -12,6 +12,9 @@
 #include "platform/Platform.h"
 #include "platform/ScreenList.h"
 #include "presentation/OverlayPresenter.h"
+#include "usage/UsageMenu.h"
+#include "usage/UsageReporter.h"
+#include "usage/UsageSchedule.h"
 #include "usage/UsageTracker.h"
 
 #include <QApplication>
@@ -43,6 +46,8 @@ AppDelegate::AppDelegate(Platform& platform, QObject* parent)
     , labeler_(std::make_unique<DisplayLabeler>(platform.screens(), platform.pointer()))
     , overlay_(std::make_unique<OverlayPresenter>(platform.screens()))
     , hotKey_(std::make_unique<HotKey>(platform.globalKeys()))
+    , usageReporter_(std::make_unique<UsageReporter>(platform.http()))
+    , usageSchedule_(std::make_unique<UsageSchedule>(*usageReporter_, platform.wake()))
 {
 }
 
@@ -58,6 +63,7 @@ void AppDelegate::applicationDidFinishLaunching()
     labeler_->setContextMenu(menu_.get());
     labeler_->show();
     registerHotKeys();
+    usageSchedule_->start();
     connect(&platform_.screens(), &ScreenList::screensChanged, this, &AppDelegate::screensChanged);
 }
 
@@ -144,6 +150,7 @@ void AppDelegate::buildMenu()
     loginItemItem_->setChecked(false);
 
     menu_->addSeparator();
+    usageMenu().install(menu_.get());
     menu_->addSeparator();
     menu_->addMenu(HalcottLinks::item(menu_.get()));
     menu_->addSeparator();
@@ -151,6 +158,13 @@ void AppDelegate::buildMenu()
     QAction* quit = menu_->addAction(QStringLiteral("Quit Vantora"));
     setShownShortcut(quit, quitShortcut);
     connect(quit, &QAction::triggered, qApp, &QCoreApplication::quit);
+}
+
+UsageMenu& AppDelegate::usageMenu()
+{
+    if (!usageMenu_)
+        usageMenu_ = std::make_unique<UsageMenu>(*usageSchedule_);
+    return *usageMenu_;
 }
 
 void AppDelegate::screensChanged()

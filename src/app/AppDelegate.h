@@ -17,6 +17,9 @@ class DisplayLabeler;
 class HotKey;
 class OverlayPresenter;
 class Platform;
+class UsageMenu;
+class UsageReporter;
+class UsageSchedule;
 
 // The spine of the application: builds the tray icon and its menu once the
 // event loop runs, owns the long-lived controllers, and carries out the menu
@@ -37,6 +40,9 @@ public:
     OverlayPresenter& overlay() const { return *overlay_; }
     DisplayLabeler& labeler() const { return *labeler_; }
     QColorDialog* colourPanel() const { return colourPanel_.get(); }
+    UsageSchedule& usageSchedule() const { return *usageSchedule_; }
+    // Made on first use, with the schedule.
+    UsageMenu& usageMenu();
 
     // Menu commands.
     void flashNow();
@@ -65,6 +71,9 @@ private:
     QAction* badgesItem_ = nullptr;
     QAction* miniItem_ = nullptr;
     QAction* loginItemItem_ = nullptr;
+    std::unique_ptr<UsageReporter> usageReporter_;
+    std::unique_ptr<UsageSchedule> usageSchedule_;
+    std::unique_ptr<UsageMenu> usageMenu_;
 };
 
 } // namespace vantora

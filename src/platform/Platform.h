@@ -3,8 +3,10 @@
 namespace vantora {
 
 class GlobalKeys;
+class HttpClient;
 class PointerSource;
 class ScreenList;
+class WakeWatcher;
 
 // The facilities the program takes from the desktop it runs on. One
 // implementation per window system; the rest of the program sees only this.
@@ -16,6 +18,8 @@ public:
     virtual ScreenList& screens() = 0;
     virtual GlobalKeys& globalKeys() = 0;
     virtual const PointerSource& pointer() = 0;
+    virtual HttpClient& http() = 0;
+    virtual WakeWatcher& wake() = 0;
 };
 
 } // namespace vantora

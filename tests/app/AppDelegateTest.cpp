@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMenu>
 #include <QSystemTrayIcon>
 
@@ -91,8 +93,15 @@ TEST_F(AppDelegateTest, MenuAtLaunch)
     };
     ASSERT_GE(items.size(), top.size() + 2) << items.join(u'|').toStdString();
     EXPECT_EQ(items.mid(0, top.size()), top) << items.join(u'|').toStdString();
-    EXPECT_EQ(items.mid(items.size() - 4),
-              (QStringList{separator, QStringLiteral("Halcott"), separator, QStringLiteral("Quit Vantora")}));
+    // The usage section at 8 to 10: on a first launch only the question shows.
+    EXPECT_EQ(items.mid(top.size()),
+              (QStringList{QStringLiteral("Help improve Vantora") + QChar(0x2026), QStringLiteral("Share Usage Counts"),
+                           QString(), separator, QStringLiteral("Halcott"), separator, QStringLiteral("Quit Vantora")}))
+        << items.join(u'|').toStdString();
+    EXPECT_TRUE(menu.actions()[8]->isVisible());
+    EXPECT_FALSE(menu.actions()[9]->isVisible());
+    EXPECT_FALSE(menu.actions()[10]->isVisible());
+    EXPECT_FALSE(menu.actions()[10]->isEnabled());
     EXPECT_NE(find(menu, QStringLiteral("Halcott"))->menu(), nullptr);
     EXPECT_EQ(items.count(QStringLiteral("Quit Vantora")), 1);
 
@@ -188,6 +197,42 @@ TEST_F(AppDelegateTest, ARefusedHotKeyIsNamedInANoticeBelowTheTitle)
         EXPECT_EQ(find(*delegate_->menu(), QStringLiteral("Identify Displays"))->isEnabled(), true);
         TearDown();
     }
+}
+
+TEST_F(AppDelegateTest, WithConsentTheLaunchReportsACompletedDayAndEveryOpeningCounts)
+{
+    const QString yesterday = QDate::currentDate().addDays(-1).toString(Qt::ISODate);
+    launchWithDefaults(R"({"shareUsage": "yes", "usageCounts": {")" + yesterday.toUtf8()
+                       + R"(": {"menu_open": 2, "badge_drag": 1}}})");
+    QCoreApplication::processEvents();
+
+    test::FakeHttpClient& http = platform_.httpClient;
+    ASSERT_EQ(http.exchanges.size(), 1u);
+    const HttpRequest& request = http.exchanges[0].request;
+    EXPECT_EQ(request.method, "POST");
+    EXPECT_EQ(request.url.toString(),
+              QStringLiteral("https://") + QString::fromUtf8(BuildSettings::reportHost) + QStringLiteral("/api/usage"));
+    const QJsonObject body = QJsonDocument::fromJson(request.body).object();
+    EXPECT_EQ(body.value(QStringLiteral("day")).toString(), yesterday);
+    EXPECT_EQ(body.value(QStringLiteral("counts")).toObject(),
+              (QJsonObject{{QStringLiteral("badge_drag"), 1}, {QStringLiteral("menu_open"), 2}}));
+
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(http.answerNext(test::FakeHttpClient::status(200)));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Vantora: usage report sent for " + yesterday.toStdString() + ".\n");
+    EXPECT_EQ(Defaults::standard().string(QStringLiteral("usageLastAttempt")), QDate::currentDate().toString(Qt::ISODate));
+
+    // The same menu opens from the tray and from a badge; each opening counts.
+    QMenu& menu = *delegate_->menu();
+    Q_EMIT menu.aboutToShow();
+    Q_EMIT menu.aboutToShow();
+    const QVariantMap counts = Defaults::standard().value(QStringLiteral("usageCounts")).toMap();
+    EXPECT_EQ(counts, (QVariantMap{{QDate::currentDate().toString(Qt::ISODate),
+                                    QVariantMap{{QStringLiteral("menu_open"), qint64(2)}}}}));
+    const QAction* share = find(menu, QStringLiteral("Share Usage Counts"));
+    ASSERT_NE(share, nullptr);
+    EXPECT_TRUE(share->isVisible());
+    EXPECT_TRUE(share->isChecked());
 }
 
 TEST_F(AppDelegateTest, TheIdentifyHotKeyFlashesTheOverlays)

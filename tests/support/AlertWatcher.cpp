@@ -1,7 +1,9 @@
 #include "support/AlertWatcher.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace vantora::test {
 
@@ -11,14 +13,35 @@ AlertWatcher::AlertWatcher()
     timer_.start(5);
 }
 
+std::function<void(QMessageBox&)> AlertWatcher::press(const QString& button)
+{
+    return [button](QMessageBox& box) {
+        for (QAbstractButton* candidate : box.buttons()) {
+            if (candidate->text() == button) {
+                candidate->click();
+                return;
+            }
+        }
+        box.reject();
+    };
+}
+
 void AlertWatcher::poll()
 {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
         auto* box = qobject_cast<QMessageBox*>(widget);
         if (!box || !box->isVisible())
             continue;
-        seen_.push_back({box->text(), box->informativeText(), int(box->icon())});
-        box->accept();
+        Seen seen{box->text(), box->informativeText(), int(box->icon()), {}, {}};
+        for (const QAbstractButton* button : box->buttons())
+            seen.buttons.append(button->text());
+        if (const QPushButton* button = box->defaultButton())
+            seen.defaultButton = button->text();
+        seen_.push_back(std::move(seen));
+        if (answer_)
+            answer_(*box);
+        else
+            box->accept();
     }
 }
 

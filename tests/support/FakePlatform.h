@@ -1,7 +1,9 @@
 #pragma once
 
 #include "platform/Platform.h"
+#include "platform/WakeWatcher.h"
 #include "support/FakeGlobalKeys.h"
+#include "support/FakeHttpClient.h"
 #include "support/FakePointer.h"
 #include "support/FakeScreens.h"
 
@@ -14,10 +16,14 @@ public:
     ScreenList& screens() override { return screenList; }
     GlobalKeys& globalKeys() override { return keys; }
     const PointerSource& pointer() override { return pointerSource; }
+    HttpClient& http() override { return httpClient; }
+    WakeWatcher& wake() override { return wakeWatcher; }
 
     FakeScreenList screenList;
     FakeGlobalKeys keys;
     FakePointer pointerSource;
+    FakeHttpClient httpClient;
+    WakeWatcher wakeWatcher; // emit woke() to play a wake from sleep
 };
 
 } // namespace vantora::test

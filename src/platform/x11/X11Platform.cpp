@@ -1,6 +1,8 @@
 #include "platform/x11/X11Platform.h"
 
+#include "platform/LogindWakeWatcher.h"
 #include "platform/NoGlobalKeys.h"
+#include "platform/QtHttpClient.h"
 #include "platform/QtPointer.h"
 #include "platform/x11/X11GlobalKeys.h"
 #include "platform/x11/X11Pointer.h"
@@ -19,6 +21,8 @@ X11Platform::X11Platform()
         globalKeys_ = std::make_unique<NoGlobalKeys>();
         pointer_ = std::make_unique<QtPointer>();
     }
+    http_ = std::make_unique<QtHttpClient>();
+    wake_ = std::make_unique<LogindWakeWatcher>();
 }
 
 X11Platform::~X11Platform() = default;
@@ -36,6 +40,16 @@ GlobalKeys& X11Platform::globalKeys()
 const PointerSource& X11Platform::pointer()
 {
     return *pointer_;
+}
+
+HttpClient& X11Platform::http()
+{
+    return *http_;
+}
+
+WakeWatcher& X11Platform::wake()
+{
+    return *wake_;
 }
 
 } // namespace vantora

@@ -10,7 +10,9 @@ namespace vantora {
 
 class X11Screens;
 class GlobalKeys;
+class HttpClient;
 class PointerSource;
+class WakeWatcher;
 
 // The platform of an X11 session, over the toolkit's own X connection.
 class X11Platform final : public Platform
@@ -22,12 +24,16 @@ public:
     ScreenList& screens() override;
     GlobalKeys& globalKeys() override;
     const PointerSource& pointer() override;
+    HttpClient& http() override;
+    WakeWatcher& wake() override;
 
 private:
     std::optional<X11Connection> x11_;
     std::unique_ptr<X11Screens> screens_;
     std::unique_ptr<GlobalKeys> globalKeys_;
     std::unique_ptr<PointerSource> pointer_;
+    std::unique_ptr<HttpClient> http_;
+    std::unique_ptr<WakeWatcher> wake_;
 };
 
 } // namespace vantora

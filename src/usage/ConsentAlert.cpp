@@ -1,0 +1,44 @@
+#include "usage/ConsentAlert.h"
+
+#include "app/BuildSettings.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStringList>
+
+namespace vantora::ConsentAlert {
+
+QString informativeText()
+{
+    return QStringList{
+        QStringLiteral("If you agree, Vantora sends ") + QString::fromUtf8(BuildSettings::reportHost)
+            + QStringLiteral(" a short report once a day:"),
+        QString(),
+        QStringLiteral("\u2022 how many times each feature was used on each day"),
+        QStringLiteral("\u2022 the app version and the operating system version"),
+        QStringLiteral("\u2022 a random install number made on this computer"),
+        QString(),
+        QStringLiteral("Nothing about your screens, windows or files is sent. You can change this at any time with "
+                       "Share Usage Counts in the menu."),
+    }
+        .join(QLatin1Char('\n'));
+}
+
+UsageConsent ask()
+{
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Vantora"), QStringLiteral("Help improve Vantora"));
+    box.setInformativeText(informativeText());
+    QPushButton* share = box.addButton(QStringLiteral("Share"), QMessageBox::AcceptRole);
+    box.addButton(QStringLiteral("Don't Share"), QMessageBox::RejectRole);
+    box.setDefaultButton(share);
+    // A tray application has no window in front; the question must not open
+    // behind the one the user is working in.
+    box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    box.show();
+    box.raise();
+    box.activateWindow();
+    box.exec();
+    return box.clickedButton() == share ? UsageConsent::yes : UsageConsent::no;
+}
+
+} // namespace vantora::ConsentAlert

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QObject>
+
+class QAction;
+class QMenu;
+
+namespace vantora {
+
+class UsageSchedule;
+
+// The usage section of the status menu: the consent question while it is
+// unanswered, then the share switch, and below them the last reporting error
+// while there is one. Every change of consent nudges the schedule.
+class UsageMenu : public QObject
+{
+public:
+    explicit UsageMenu(UsageSchedule& schedule, QObject* parent = nullptr);
+
+    // Appends the three items at the menu's end and follows its openings.
+    void install(QMenu* menu);
+
+    // Each opening of the menu, from the tray or from a badge.
+    void menuWillOpen();
+    void refresh();
+    void askConsent();
+    void toggleShare();
+
+    QAction* askItem() const { return askItem_; }
+    QAction* shareItem() const { return shareItem_; }
+    QAction* errorItem() const { return errorItem_; }
+
+private:
+    UsageSchedule& schedule_;
+    QAction* askItem_;
+    QAction* shareItem_;
+    QAction* errorItem_;
+};
+
+} // namespace vantora

@@ -1,0 +1,168 @@
+#include "usage/UsageReporter.h"
+
+#include "platform/Defaults.h"
+#include "platform/Log.h"
+#include "usage/UsageDay.h"
+#include "usage/UsagePayload.h"
+#include "usage/UsageStore.h"
+
+namespace vantora {
+
+namespace {
+
+// A server that echoes the request in its error body would put the install
+// id into the log; the log never holds it.
+void logReportText(QString text)
+{
+    if (const std::optional<QString> id = Defaults::standard().string(QStringLiteral("installID")); id && !id->isEmpty())
+        text.replace(*id, QStringLiteral("<install id>"));
+    Log::write(text);
+}
+
+} // namespace
+
+struct UsageReporter::Cycle
+{
+    QStringList days;
+    qsizetype index = 0;
+    // The last refusal of this cycle; it becomes lastError when no failure
+    // stops the cycle.
+    std::optional<QString> refusal;
+    std::function<void(CycleOutcome)> done;
+};
+
+UsageReporter::Setup UsageReporter::standardSetup()
+{
+    return {UsageSender::endpoint(), UsageSender::timeout, AppVersion::info()};
+}
+
+UsageReporter::UsageReporter(HttpClient& client, const DayClock& clock)
+    : UsageReporter(client, clock, standardSetup())
+{
+}
+
+UsageReporter::UsageReporter(HttpClient& client, const DayClock& clock, Setup setup)
+    : client_(client)
+    , clock_(clock)
+    , setup_(std::move(setup))
+    , self_(std::make_shared<UsageReporter*>(this))
+{
+}
+
+UsageReporter::~UsageReporter() = default;
+
+bool UsageReporter::isPermanent(qint64 status)
+{
+    return status >= 400 && status <= 499 && status != 408 && status != 429;
+}
+
+QString UsageReporter::description(const Error& error)
+{
+    if (const auto* failure = std::get_if<UsageSender::HTTPFailure>(&error))
+        return failure->description();
+    if (const auto* missing = std::get_if<AppVersion::Missing>(&error))
+        return missing->description();
+    return std::get<TransportError>(error).description;
+}
+
+void UsageReporter::dropTooOld()
+{
+    for (const QString& day : UsageStore::all(clock_).keys()) {
+        if (!UsageDay::isTooOld(day, clock_))
+            continue;
+        UsageStore::remove(day, clock_);
+        Log::write(QStringLiteral("dropped usage counts for %1, older than %2 days.").arg(day).arg(UsageDay::maxAgeDays));
+    }
+}
+
+void UsageReporter::send(const QString& day, std::function<void(SendResult)> done)
+{
+    const UsageStore::Counts stored = UsageStore::all(clock_);
+    const auto counts = stored.constFind(day);
+    if (counts == stored.cend()) {
+        done({});
+        return;
+    }
+    const auto payload = UsagePayload::make(day, *counts, setup_.info);
+    if (!payload) {
+        done(unexpected(Error(payload.error())));
+        return;
+    }
+    const std::weak_ptr<UsageReporter*> alive = self_;
+    UsageSender::send(
+        client_, *payload,
+        [alive, day, done = std::move(done)](UsageSender::Result result) {
+            const auto self = alive.lock();
+            if (!self)
+                return;
+            if (!result) {
+                const UsageSender::Error& error = result.error();
+                if (const auto* failure = std::get_if<UsageSender::HTTPFailure>(&error))
+                    done(unexpected(Error(*failure)));
+                else
+                    done(unexpected(Error(std::get<TransportError>(error))));
+                return;
+            }
+            UsageStore::remove(day, (*self)->clock_);
+            Log::write(QStringLiteral("usage report sent for %1.").arg(day));
+            done({});
+        },
+        setup_.endpoint, setup_.timeout);
+}
+
+void UsageReporter::cycle(std::function<void(CycleOutcome)> done)
+{
+    dropTooOld();
+    auto state = std::make_shared<Cycle>();
+    state->days = UsageStore::completedDays(clock_);
+    state->done = std::move(done);
+    if (state->days.isEmpty()) {
+        // Nothing was tried, so the last error stays as it was.
+        state->done(CycleOutcome::done);
+        return;
+    }
+    next(std::move(state));
+}
+
+void UsageReporter::next(std::shared_ptr<Cycle> state)
+{
+    if (state->index == state->days.size()) {
+        lastError_ = state->refusal;
+        state->done(CycleOutcome::done);
+        return;
+    }
+    const QString day = state->days[state->index++];
+    const std::weak_ptr<UsageReporter*> alive = self_;
+    send(day, [alive, day, state](SendResult result) {
+        const auto self = alive.lock();
+        if (!self)
+            return;
+        UsageReporter& reporter = **self;
+        if (result) {
+            reporter.next(state);
+            return;
+        }
+        const Error& error = result.error();
+        if (const auto* transport = std::get_if<TransportError>(&error);
+            transport && transport->kind == TransportError::Kind::offline) {
+            Log::write(QStringLiteral("offline, usage report waits for next time."));
+            state->done(CycleOutcome::offline);
+            return;
+        }
+        if (const auto* failure = std::get_if<UsageSender::HTTPFailure>(&error); failure && isPermanent(failure->status)) {
+            const QString refusal = QStringLiteral("Usage report for ") + day + QStringLiteral(" refused and dropped: ")
+                + failure->description();
+            UsageStore::remove(day, reporter.clock_);
+            logReportText(refusal);
+            state->refusal = refusal;
+            reporter.next(state);
+            return;
+        }
+        const QString text = QStringLiteral("Usage report failed: ") + description(error);
+        logReportText(text);
+        reporter.lastError_ = text;
+        state->done(CycleOutcome::done);
+    });
+}
+
+} // namespace vantora
