@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -68,9 +69,8 @@ protected:
     // The mapped identify overlays.
     std::vector<WindowInfo> overlays();
 
-    AppHome home_;
-
 private:
+    AppHome home_;
     std::unique_ptr<VirtualDisplay> display_;
     std::unique_ptr<Desktop> desktop_;
     std::unique_ptr<Input> input_;

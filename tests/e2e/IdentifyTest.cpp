@@ -71,8 +71,11 @@ TEST_F(IdentifyTest, CoversEveryMonitorWithItsPaletteCardThenFadesAway)
     std::vector<Rgb> below;
     for (const auto& m : monitors) {
         const auto [px, py] = scrimPoint(m.geometry);
-        below.push_back(x().pixel(px, py));
-        ASSERT_GE(below.back().brightness(), 60) << "the scrim needs a lit background to show, got " << below.back();
+        // The compositor fills the background a moment after it starts.
+        Rgb seen;
+        waitUntil([&] { return (seen = x().pixel(px, py)).brightness() >= 60; }, 2s);
+        ASSERT_GE(seen.brightness(), 60) << "the scrim needs a lit background to show, got " << seen;
+        below.push_back(seen);
     }
 
     const auto clicked = Clock::now();

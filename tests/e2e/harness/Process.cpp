@@ -1,6 +1,7 @@
 #include "Process.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -78,6 +79,8 @@ std::string ExitStatus::describe() const
 {
     if (exited)
         return "exit code " + std::to_string(code);
+    if (signal == 0)
+        return "an unknown end";
     return "signal " + std::to_string(signal) + " (" + strsignal(signal) + ")";
 }
 
@@ -209,7 +212,11 @@ bool Process::reap(bool block)
         status_ = ExitStatus::fromWaitStatus(status);
         return true;
     }
-    return r < 0; // not our child any more: nothing left to wait for
+    if (r < 0 && errno == ECHILD) {
+        status_ = ExitStatus{}; // reaped elsewhere: ended, how is unknown
+        return true;
+    }
+    return false;
 }
 
 bool Process::running()
@@ -257,32 +264,6 @@ ExitStatus Process::run(const std::string& program, SpawnOptions options, std::c
         return *status;
     process.stop(500ms);
     throw std::runtime_error(program + " did not finish within " + std::to_string(timeout.count()) + " ms");
-}
-
-std::string Process::output(const std::string& program, SpawnOptions options, std::chrono::milliseconds timeout)
-{
-    char name[] = "/tmp/vantora-e2e-output-XXXXXX";
-    const int fd = ::mkstemp(name);
-    if (fd < 0)
-        throw std::runtime_error("mkstemp: " + errorText(errno));
-    ::close(fd);
-    const std::filesystem::path file(name);
-    options.stdoutPath = file;
-    if (options.stderrPath.empty())
-        options.stderrPath = "/dev/null";
-    std::string text;
-    try {
-        const ExitStatus status = run(program, std::move(options), timeout);
-        text = readFile(file);
-        std::filesystem::remove(file);
-        if (!status.exitedWith(0))
-            throw std::runtime_error(program + " failed with " + status.describe());
-    } catch (...) {
-        std::error_code ignored;
-        std::filesystem::remove(file, ignored);
-        throw;
-    }
-    return text;
 }
 
 } // namespace vantora::e2e

@@ -70,9 +70,6 @@ public:
 
     // Runs a program to its end; throws when it runs longer than timeout.
     static ExitStatus run(const std::string& program, SpawnOptions options, std::chrono::milliseconds timeout = 20s);
-    // Runs a program and returns its standard output; throws when it fails.
-    static std::string output(const std::string& program, SpawnOptions options,
-                              std::chrono::milliseconds timeout = 20s);
 
 private:
     bool reap(bool block);
