@@ -10,7 +10,7 @@
 
 namespace vantora::e2e {
 
-const std::vector<MonitorSpec> threeMonitors{
+const std::vector<MonitorPlacement> threeMonitors{
     {1920, 1080, 0, 0},
     {1280, 1024, 1920, 0},
     {1024, 768, 3200, 0},
@@ -74,13 +74,13 @@ void E2eTest::TearDown()
     std::cout << "Screenshot and logs: " << dir.string() << "\n";
 }
 
-void E2eTest::startXorg(const std::vector<MonitorSpec>& monitors)
+void E2eTest::startXorg(const std::vector<MonitorPlacement>& monitors)
 {
     display_ = VirtualDisplay::startXorg(monitors);
     input_ = std::make_unique<Input>(*display_);
 }
 
-void E2eTest::startXvfb(const std::vector<MonitorSpec>& monitors, std::size_t withOutput)
+void E2eTest::startXvfb(const std::vector<MonitorPlacement>& monitors, std::size_t withOutput)
 {
     display_ = VirtualDisplay::startXvfb(monitors, withOutput);
     input_ = std::make_unique<Input>(*display_);

@@ -18,7 +18,7 @@ namespace vantora::e2e {
 
 // Primary 1920x1080 on the left, then 1280x1024 and 1024x768, top edges
 // aligned.
-extern const std::vector<MonitorSpec> threeMonitors;
+extern const std::vector<MonitorPlacement> threeMonitors;
 
 // The palette of the identify cards, by screen index.
 extern const std::vector<Rgb> cardPalette;
@@ -35,8 +35,8 @@ class E2eTest : public ::testing::Test
 protected:
     void TearDown() override;
 
-    void startXorg(const std::vector<MonitorSpec>& monitors = threeMonitors);
-    void startXvfb(const std::vector<MonitorSpec>& monitors, std::size_t withOutput);
+    void startXorg(const std::vector<MonitorPlacement>& monitors = threeMonitors);
+    void startXvfb(const std::vector<MonitorPlacement>& monitors, std::size_t withOutput);
     void startDesktop(DesktopOptions options = {});
     // Starts the program and waits for its tray icon.
     App& launchApp();

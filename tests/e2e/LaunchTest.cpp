@@ -22,6 +22,11 @@ struct NoDisplayCase
     std::string mentions; // in the line, when not empty
 };
 
+void PrintTo(const NoDisplayCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class NoDisplayTest : public ::testing::TestWithParam<NoDisplayCase>
 {
 };

@@ -58,7 +58,7 @@ std::string sizeName(int width, int height)
 }
 
 // Physical size at 96 dots per inch, as xrandr --setmonitor wants it.
-std::string monitorGeometry(const MonitorSpec& s)
+std::string monitorGeometry(const MonitorPlacement& s)
 {
     auto mm = [](int px) { return std::to_string(std::max(1, int(std::lround(px * 25.4 / 96)))); };
     return std::to_string(s.width) + "/" + mm(s.width) + "x" + std::to_string(s.height) + "/" + mm(s.height) + "+"
@@ -174,7 +174,7 @@ void VirtualDisplay::launch(const std::string& program, std::vector<std::string>
         throw std::runtime_error(error);
 }
 
-std::unique_ptr<VirtualDisplay> VirtualDisplay::startXorg(const std::vector<MonitorSpec>& monitors)
+std::unique_ptr<VirtualDisplay> VirtualDisplay::startXorg(const std::vector<MonitorPlacement>& monitors)
 {
     if (monitors.empty() || monitors.size() > std::size_t(dummyOutputs))
         throw std::invalid_argument("Xorg dummy: between 1 and 16 monitors");
@@ -190,7 +190,7 @@ std::unique_ptr<VirtualDisplay> VirtualDisplay::startXorg(const std::vector<Moni
     return display;
 }
 
-std::unique_ptr<VirtualDisplay> VirtualDisplay::startXvfb(const std::vector<MonitorSpec>& monitors,
+std::unique_ptr<VirtualDisplay> VirtualDisplay::startXvfb(const std::vector<MonitorPlacement>& monitors,
                                                           std::size_t withOutput)
 {
     if (withOutput >= monitors.size())
@@ -251,10 +251,10 @@ void VirtualDisplay::applyXorg(const std::vector<std::string>& turnOff)
 {
     std::vector<std::string> args;
     for (const Monitor& m : monitors_) {
-        const std::string mode = ensureMode(m.spec.width, m.spec.height);
+        const std::string mode = ensureMode(m.placement.width, m.placement.height);
         xrandr({"--addmode", m.handle, mode});
         args.insert(args.end(), {"--output", m.handle, "--mode", mode, "--pos",
-                                 std::to_string(m.spec.x) + "x" + std::to_string(m.spec.y)});
+                                 std::to_string(m.placement.x) + "x" + std::to_string(m.placement.y)});
         if (m.handle == primary_)
             args.push_back("--primary");
     }
@@ -268,7 +268,7 @@ void VirtualDisplay::applyXorg(const std::vector<std::string>& turnOff)
 
 void VirtualDisplay::setXvfbMonitor(const Monitor& m, bool primary)
 {
-    xrandr({"--setmonitor", (primary ? "*" : "") + m.handle, monitorGeometry(m.spec), m.hasOutput ? "screen" : "none"});
+    xrandr({"--setmonitor", (primary ? "*" : "") + m.handle, monitorGeometry(m.placement), m.hasOutput ? "screen" : "none"});
 }
 
 void VirtualDisplay::waitForLayout()
@@ -279,7 +279,7 @@ void VirtualDisplay::waitForLayout()
             return false;
         for (const Monitor& m : monitors_) {
             const auto it = std::find_if(now.begin(), now.end(), [&](const MonitorInfo& i) { return i.name == m.handle; });
-            if (it == now.end() || it->geometry != m.spec.rect() || it->primary != (m.handle == primary_))
+            if (it == now.end() || it->geometry != m.placement.rect() || it->primary != (m.handle == primary_))
                 return false;
         }
         return true;
@@ -309,10 +309,10 @@ std::vector<std::string> VirtualDisplay::monitorHandles() const
     return result;
 }
 
-std::string VirtualDisplay::addMonitor(const MonitorSpec& spec)
+std::string VirtualDisplay::addMonitor(const MonitorPlacement& placement)
 {
     if (kind_ == Kind::Xvfb) {
-        Monitor m{"M" + std::to_string(nextXvfbMonitor_++), spec, false};
+        Monitor m{"M" + std::to_string(nextXvfbMonitor_++), placement, false};
         setXvfbMonitor(m, false);
         monitors_.push_back(m);
         waitForLayout();
@@ -325,7 +325,7 @@ std::string VirtualDisplay::addMonitor(const MonitorSpec& spec)
         const std::string handle = "DUMMY" + std::to_string(i);
         if (used.count(handle))
             continue;
-        monitors_.push_back({handle, spec, true});
+        monitors_.push_back({handle, placement, true});
         applyXorg();
         return handle;
     }
@@ -356,8 +356,8 @@ void VirtualDisplay::removeMonitor(const std::string& handle)
 void VirtualDisplay::moveMonitor(const std::string& handle, int x, int y)
 {
     Monitor& m = find(handle);
-    m.spec.x = x;
-    m.spec.y = y;
+    m.placement.x = x;
+    m.placement.y = y;
     if (kind_ == Kind::Xvfb) {
         // Qt misses a monitor changed in place; remove and add in two steps.
         xrandr({"--delmonitor", handle});
@@ -371,8 +371,8 @@ void VirtualDisplay::moveMonitor(const std::string& handle, int x, int y)
 void VirtualDisplay::resizeMonitor(const std::string& handle, int width, int height)
 {
     Monitor& m = find(handle);
-    m.spec.width = width;
-    m.spec.height = height;
+    m.placement.width = width;
+    m.placement.height = height;
     if (kind_ == Kind::Xvfb) {
         xrandr({"--delmonitor", handle});
         setXvfbMonitor(m, handle == primary_);
@@ -431,30 +431,30 @@ std::vector<MonitorInfo> VirtualDisplay::monitors()
     return x_->monitors();
 }
 
-std::vector<std::uint8_t> makeEdid(const EdidSpec& spec)
+std::vector<std::uint8_t> makeEdid(const EdidFields& fields)
 {
-    if (spec.manufacturer.size() != 3)
+    if (fields.manufacturer.size() != 3)
         throw std::invalid_argument("EDID manufacturer: three letters");
     std::vector<std::uint8_t> e(128, 0);
     const std::uint8_t header[8] = {0x00, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0x00};
     std::copy(std::begin(header), std::end(header), e.begin());
     // Three 5-bit letters, A = 1, big-endian.
     std::uint16_t id = 0;
-    for (const char c : spec.manufacturer)
+    for (const char c : fields.manufacturer)
         id = std::uint16_t(id << 5 | ((c - 'A' + 1) & 0x1f));
     e[8] = std::uint8_t(id >> 8);
     e[9] = std::uint8_t(id);
-    e[10] = std::uint8_t(spec.product);
-    e[11] = std::uint8_t(spec.product >> 8);
+    e[10] = std::uint8_t(fields.product);
+    e[11] = std::uint8_t(fields.product >> 8);
     for (int i = 0; i < 4; ++i)
-        e[std::size_t(12 + i)] = std::uint8_t(spec.serial >> (8 * i));
+        e[std::size_t(12 + i)] = std::uint8_t(fields.serial >> (8 * i));
     e[16] = 1;  // week
     e[17] = 30; // 2020
     e[18] = 1;
     e[19] = 3;
     e[20] = 0x80; // digital input
-    e[21] = std::uint8_t(spec.widthCm);
-    e[22] = std::uint8_t(spec.heightCm);
+    e[21] = std::uint8_t(fields.widthCm);
+    e[22] = std::uint8_t(fields.heightCm);
     e[23] = 120; // gamma 2.2
     e[24] = 0x0a;
     for (int i = 38; i < 54; ++i)
@@ -463,9 +463,9 @@ std::vector<std::uint8_t> makeEdid(const EdidSpec& spec)
     for (int d = 0; d < 4; ++d) {
         const std::size_t at = 54 + std::size_t(d) * 18;
         e[at + 3] = 0x10;
-        if (d == 0 && !spec.name.empty()) {
+        if (d == 0 && !fields.name.empty()) {
             e[at + 3] = 0xfc;
-            const std::string text = spec.name.substr(0, 13);
+            const std::string text = fields.name.substr(0, 13);
             for (std::size_t i = 0; i < 13; ++i)
                 e[at + 5 + i] = i < text.size() ? std::uint8_t(text[i]) : (i == text.size() ? 0x0a : 0x20);
         }

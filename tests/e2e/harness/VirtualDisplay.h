@@ -13,7 +13,7 @@
 
 namespace vantora::e2e {
 
-struct MonitorSpec
+struct MonitorPlacement
 {
     int width = 0;
     int height = 0;
@@ -38,10 +38,10 @@ class VirtualDisplay
 public:
     enum class Kind { Xorg, Xvfb };
 
-    static std::unique_ptr<VirtualDisplay> startXorg(const std::vector<MonitorSpec>& monitors);
+    static std::unique_ptr<VirtualDisplay> startXorg(const std::vector<MonitorPlacement>& monitors);
     // withOutput: the index of the monitor on the output "screen" (Xvfb keeps a
     // monitor of its own on that output unless one of ours takes it).
-    static std::unique_ptr<VirtualDisplay> startXvfb(const std::vector<MonitorSpec>& monitors,
+    static std::unique_ptr<VirtualDisplay> startXvfb(const std::vector<MonitorPlacement>& monitors,
                                                      std::size_t withOutput = 0);
     ~VirtualDisplay();
 
@@ -60,7 +60,7 @@ public:
 
     // Handles of the monitors that are on, in the order they were made.
     std::vector<std::string> monitorHandles() const;
-    std::string addMonitor(const MonitorSpec& spec);
+    std::string addMonitor(const MonitorPlacement& placement);
     void removeMonitor(const std::string& handle);
     void moveMonitor(const std::string& handle, int x, int y);
     void resizeMonitor(const std::string& handle, int width, int height);
@@ -82,7 +82,7 @@ private:
     struct Monitor
     {
         std::string handle;
-        MonitorSpec spec;
+        MonitorPlacement placement;
         bool hasOutput = false;
     };
 
@@ -106,7 +106,7 @@ private:
 
 // A 128-byte EDID base block (version 1.3) with the given identity, for
 // attachEdid.
-struct EdidSpec
+struct EdidFields
 {
     std::string manufacturer = "VNT"; // three letters A-Z
     std::uint16_t product = 0;
@@ -116,6 +116,6 @@ struct EdidSpec
     int heightCm = 29;
 };
 
-std::vector<std::uint8_t> makeEdid(const EdidSpec& spec);
+std::vector<std::uint8_t> makeEdid(const EdidFields& fields);
 
 } // namespace vantora::e2e
