@@ -5,7 +5,10 @@
 #include <QDir>
 #include <QFile>
 
+#include <xcb/xcb.h>
+
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -26,19 +29,32 @@ QString runtimeFolder()
     return folder;
 }
 
-QString safeName(QString display)
+// One name per display whatever spelling reaches it: ":0", ":0.0" and
+// "unix:0" are the same display, and the screen number does not matter.
+QString lockName(const QString& display)
 {
-    for (QChar& c : display) {
-        if (!c.isLetterOrNumber() && c != QLatin1Char('.'))
+    QString name = display;
+    char* host = nullptr;
+    int number = 0;
+    int screen = 0;
+    if (xcb_parse_display(display.toLocal8Bit().constData(), &host, &number, &screen) != 0) {
+        QString hostName = QString::fromLocal8Bit(host);
+        std::free(host);
+        if (hostName.isEmpty() || hostName == QStringLiteral("unix"))
+            hostName = QStringLiteral("local");
+        name = hostName + QLatin1Char('-') + QString::number(number);
+    }
+    for (QChar& c : name) {
+        if (!c.isLetterOrNumber() && c != QLatin1Char('.') && c != QLatin1Char('-'))
             c = QLatin1Char('_');
     }
-    return display;
+    return name;
 }
 
 } // namespace
 
 SingleInstance::SingleInstance(const QString& display)
-    : path_(runtimeFolder() + QStringLiteral("/vantora-") + safeName(display) + QStringLiteral(".lock"))
+    : path_(runtimeFolder() + QStringLiteral("/vantora-") + lockName(display) + QStringLiteral(".lock"))
 {
     fd_ = ::open(QFile::encodeName(path_).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd_ < 0) {

@@ -41,6 +41,10 @@ TEST_F(SingleInstanceTest, OneHolderPerDisplay)
     EXPECT_EQ(QFileInfo(first->lockPath()).absolutePath(), runtime_.path());
 
     EXPECT_FALSE(SingleInstance(QStringLiteral(":0")).isFirst());
+    // Other spellings of the same display.
+    EXPECT_FALSE(SingleInstance(QStringLiteral(":0.0")).isFirst());
+    EXPECT_FALSE(SingleInstance(QStringLiteral(":0.1")).isFirst());
+    EXPECT_FALSE(SingleInstance(QStringLiteral("unix:0")).isFirst());
     EXPECT_TRUE(SingleInstance(QStringLiteral(":1")).isFirst());
     EXPECT_TRUE(SingleInstance(QStringLiteral("localhost:10.0")).isFirst());
 

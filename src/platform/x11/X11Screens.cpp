@@ -40,9 +40,10 @@ public:
     QString name() const override { return name_; }
     std::optional<std::uint32_t> displayNumber() const override { return id_; }
     DisplayNumbers numbers() const override { return numbers_; }
-    Rect frame() const override { if (!screen_)
-            return Rect{};
-        return GlobalSpace::current().fromQt(screen_->geometry()); }
+    Rect frame() const override
+    {
+        return screen_ ? GlobalSpace::current().fromQt(screen_->geometry()) : Rect{};
+    }
     Rect visibleFrame() const override
     {
         return screen_ ? GlobalSpace::current().fromQt(screen_->availableGeometry()) : Rect{};
