@@ -7,6 +7,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSslCertificate>
+#include <QTimer>
 
 #include <memory>
 
@@ -110,6 +111,14 @@ QtHttpClient::Disconnected QtHttpClient::systemDisconnected()
 
 void QtHttpClient::send(const HttpRequest& request, std::function<void(HttpResult)> done)
 {
+    // Plain HTTP would carry the request without any certificate check.
+    if (request.url.scheme() != QLatin1String("https")) {
+        QTimer::singleShot(0, this, [done = std::move(done), url = request.url] {
+            done(unexpected(TransportError{TransportError::Kind::other,
+                                           QStringLiteral("Only https addresses are allowed, not ") + url.toString()}));
+        });
+        return;
+    }
     QNetworkRequest out(request.url);
     out.setSslConfiguration(tls_);
     out.setTransferTimeout(int(request.timeout.count()));

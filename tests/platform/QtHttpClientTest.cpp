@@ -177,6 +177,21 @@ TEST_F(QtHttpClientTest, AServerOutsideTheTrustedAuthoritiesIsRefusedBeforeAnyRe
     EXPECT_TRUE(rogue.requests().empty());
 }
 
+TEST_F(QtHttpClientTest, OnlyHttpsAddressesAreFetched)
+{
+    for (const QString& url : {QStringLiteral("http://localhost:%1/api/usage").arg(server.port()),
+                               QStringLiteral("file:///etc/hostname"), QStringLiteral("api/usage")}) {
+        SCOPED_TRACE(url.toStdString());
+        HttpRequest request;
+        request.url = QUrl(url);
+        const HttpResult result = exchange(client, request);
+        ASSERT_FALSE(result.has_value());
+        EXPECT_EQ(result.error().kind, TransportError::Kind::other);
+        EXPECT_TRUE(result.error().description.startsWith(QStringLiteral("Only https addresses are allowed")));
+    }
+    EXPECT_TRUE(server.requests().empty());
+}
+
 TEST_F(QtHttpClientTest, AClientDestroyedMidExchangeNeverCallsBack)
 {
     server.script({HttpsServer::Answer::silent()});
