@@ -1,0 +1,77 @@
+#include "app/EditionMenu.h"
+
+#include "app/Updater.h"
+
+#include <QAction>
+#include <QMenu>
+
+namespace vantora {
+
+namespace {
+
+bool isTagged(const QAction& action)
+{
+    // Only an int: other items keep texts such as addresses in their data.
+    return action.data().typeId() == QMetaType::Int && action.data().toInt() == EditionMenu::tag;
+}
+
+// A disabled line; & would otherwise mark a shortcut letter.
+QAction* line(const QString& text, QMenu& menu)
+{
+    auto* action = new QAction(QString(text).replace(QLatin1Char('&'), QStringLiteral("&&")), &menu);
+    action->setEnabled(false);
+    return action;
+}
+
+} // namespace
+
+EditionMenu::EditionMenu(Updater& updater, QObject* parent)
+    : QObject(parent)
+    , updater_(updater)
+{
+}
+
+EditionMenu& EditionMenu::shared()
+{
+    static EditionMenu* section = new EditionMenu(Updater::shared());
+    return *section;
+}
+
+void EditionMenu::refresh(QMenu& menu)
+{
+    const QList<QAction*> actions = menu.actions();
+    for (QAction* action : actions) {
+        if (!isTagged(*action))
+            continue;
+        menu.removeAction(action);
+        if (action->parent() == &menu)
+            action->deleteLater();
+    }
+    if (!updater_.isEnabled())
+        return;
+
+    QList<QAction*> section;
+    auto* check = new QAction(QStringLiteral("Check for Updates\u2026"), &menu);
+    connect(check, &QAction::triggered, this, &EditionMenu::checkUpdates);
+    section.append(check);
+    if (const auto& available = updater_.available())
+        section.append(line(QStringLiteral("Update available: Vantora ") + *available, menu));
+    if (const auto& lastError = updater_.lastError())
+        section.append(line(QStringLiteral("Update check failed: ") + *lastError, menu));
+    auto* separator = new QAction(&menu);
+    separator->setSeparator(true);
+    section.append(separator);
+
+    for (qsizetype i = 0; i < section.size(); ++i) {
+        section[i]->setData(tag);
+        // Past the end, value() gives no action, and insertAction appends.
+        menu.insertAction(menu.actions().value(i + 2), section[i]);
+    }
+}
+
+void EditionMenu::checkUpdates()
+{
+    updater_.check();
+}
+
+} // namespace vantora
