@@ -352,6 +352,26 @@ TEST(Updater, AnExchangeThatNeverEndsIsGivenUpAndItsLateAnswerIgnored)
     EXPECT_EQ(updater.available(), std::nullopt);
 }
 
+TEST(Updater, ACheckThatFindsAnUpdateClearsAnEarlierFailure)
+{
+    Updater updater(fakeFeedSettings());
+    test::FakeHttpClient http;
+    http.script = {test::FakeHttpClient::status(503), test::FakeHttpClient::status(200, R"({"version": "2.0"})")};
+    QSignalSpy finished(&updater, &Updater::checkFinished);
+    testing::internal::CaptureStderr();
+    updater.start(http);
+    ASSERT_TRUE(finished.wait(2000));
+    testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(updater.lastError());
+
+    updater.check();
+    ASSERT_TRUE(finished.wait(2000));
+    EXPECT_EQ(updater.lastError(), std::nullopt);
+    ASSERT_NE(shownDialog(), nullptr);
+    EXPECT_EQ(shownDialog()->text(), QStringLiteral("Vantora 2.0 is available."));
+    shownDialog()->close();
+}
+
 TEST(Updater, StartedAgainWithAnotherClientItChecksThroughThatOne)
 {
     Updater updater(fakeFeedSettings());
