@@ -8,6 +8,15 @@ build=$1 id=$2
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 
+# A test build trusts the test CA, so CPack refuses it unless told this
+# package is only looked at.
+if grep -q 'CPACK_PRE_BUILD_SCRIPTS' "$build/CPackConfig.cmake"; then
+  if cpack --config "$build/CPackConfig.cmake" -B "$out" >/dev/null 2>&1; then
+    echo "cpack packaged a build that trusts an extra CA"
+    exit 1
+  fi
+  export VANTORA_PACKAGE_TEST_BUILD=1
+fi
 cpack --config "$build/CPackConfig.cmake" -B "$out" >/dev/null
 deb=("$out"/vantora_*.deb)
 [[ -f "${deb[0]}" ]] || { echo "cpack made no vantora_*.deb"; exit 1; }
