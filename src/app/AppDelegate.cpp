@@ -1,11 +1,14 @@
 #include "app/AppDelegate.h"
 
 #include "app/AppVersion.h"
+#include "app/EditionMenu.h"
 #include "app/HalcottLinks.h"
+#include "app/LoginItem.h"
 #include "app/MenuNotice.h"
 #include "app/Settings.h"
 #include "app/StatusIcon.h"
 #include "app/Theme.h"
+#include "app/Updater.h"
 #include "display/DisplayLabeler.h"
 #include "hotkeys/HotKey.h"
 #include "platform/Log.h"
@@ -61,6 +64,7 @@ void AppDelegate::applicationDidFinishLaunching()
     connect(menu_.get(), &QMenu::aboutToShow, this, &AppDelegate::menuNeedsUpdate);
     statusItem_->show();
     labeler_->setContextMenu(menu_.get());
+    Updater::shared().start(platform_.http());
     labeler_->show();
     registerHotKeys();
     usageSchedule_->start();
@@ -147,7 +151,7 @@ void AppDelegate::buildMenu()
 
     loginItemItem_ = addCommand(QStringLiteral("Launch at Login"), &AppDelegate::toggleLoginItem);
     loginItemItem_->setCheckable(true);
-    loginItemItem_->setChecked(false);
+    loginItemItem_->setChecked(LoginItem::isEnabled());
 
     menu_->addSeparator();
     usageMenu().install(menu_.get());
@@ -174,6 +178,7 @@ void AppDelegate::screensChanged()
 
 void AppDelegate::menuNeedsUpdate()
 {
+    EditionMenu::shared().refresh(*menu_);
 }
 
 void AppDelegate::flashNow()
@@ -229,8 +234,7 @@ void AppDelegate::colourChanged(const QColor& colour)
 
 void AppDelegate::toggleLoginItem()
 {
-    UsageTracker::track(UsageAction::loginItemToggle);
-    loginItemItem_->setChecked(false);
+    loginItemItem_->setChecked(LoginItem::toggle());
 }
 
 } // namespace vantora
