@@ -74,7 +74,7 @@ QString HttpsServer::unavailableReason()
     return {};
 }
 
-HttpsServer::HttpsServer(Certificate certificate)
+HttpsServer::HttpsServer(Certificate certificate, quint16 port)
 {
     if (!available())
         return;
@@ -85,7 +85,7 @@ HttpsServer::HttpsServer(Certificate certificate)
     tls.setPeerVerifyMode(QSslSocket::VerifyNone); // clients show no certificate
     server_.setSslConfiguration(tls);
     connect(&server_, &QTcpServer::pendingConnectionAvailable, this, &HttpsServer::accept);
-    server_.listen(QHostAddress::LocalHost, 0);
+    server_.listen(QHostAddress::LocalHost, port);
 }
 
 HttpsServer::~HttpsServer()

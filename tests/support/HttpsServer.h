@@ -54,7 +54,8 @@ public:
     // self-signed one for the same names that no client may accept.
     enum class Certificate { trusted, rogue };
 
-    explicit HttpsServer(Certificate certificate = Certificate::trusted);
+    // Listens on the given port of 127.0.0.1, or on a free one when 0.
+    explicit HttpsServer(Certificate certificate = Certificate::trusted, quint16 port = 0);
     ~HttpsServer() override;
 
     // False when this build made no test CA (configure with VANTORA_TEST_PKI=ON).
