@@ -54,7 +54,10 @@ AppDelegate::AppDelegate(Platform& platform, QObject* parent)
 {
 }
 
-AppDelegate::~AppDelegate() = default;
+AppDelegate::~AppDelegate()
+{
+    Updater::shared().stop();
+}
 
 void AppDelegate::applicationDidFinishLaunching()
 {

@@ -80,9 +80,20 @@ void Updater::check()
         fetch();
 }
 
+void Updater::stop()
+{
+    // The client may go before the shared updater does.
+    http_ = nullptr;
+    ++exchange_;
+    poll_.stop();
+    deadline_.stop();
+    checking_ = false;
+    userAsked_ = false;
+}
+
 void Updater::checkIfDue()
 {
-    if (!checking_ && settings_.now() >= nextCheck_)
+    if (http_ && !checking_ && settings_.now() >= nextCheck_)
         fetch();
 }
 

@@ -71,6 +71,9 @@ public:
 
     // Starts the schedule, fetching through http from now on; returns at once.
     void start(HttpClient& http);
+    // Ends the schedule and lets go of the client; a check under way is
+    // abandoned. The owner of the client calls it before the client goes.
+    void stop();
     // A check the user asked for: its outcome is shown in a dialog. Does
     // nothing before start().
     void check();

@@ -394,6 +394,26 @@ TEST(Updater, StartedAgainWithAnotherClientItChecksThroughThatOne)
         box->close();
 }
 
+TEST(Updater, AfterStopNothingReachesTheClientItWasGiven)
+{
+    Updater::Settings s = fakeFeedSettings();
+    s.firstCheckDelay = 50ms;
+    Updater updater(s);
+    {
+        test::FakeHttpClient gone;
+        updater.start(gone);
+        updater.stop(); // the owner stops the updater before its client goes
+    }
+    updater.check();
+    QTest::qWait(200); // past the first check's moment
+    EXPECT_FALSE(updater.lastError());
+
+    test::FakeHttpClient next;
+    next.script = {test::FakeHttpClient::status(200, R"({"version": "1.0"})")};
+    updater.start(next);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return next.exchanges.size() == 1; }, 2000));
+}
+
 } // namespace
 } // namespace vantora
 
