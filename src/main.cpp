@@ -1,42 +1,143 @@
 #include "app/AppDelegate.h"
+#include "app/CommandLine.h"
+#include "app/RemoteControl.h"
 #include "platform/DisplayCheck.h"
 #include "platform/Log.h"
 #include "platform/SingleInstance.h"
 #include "platform/x11/X11Platform.h"
 
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDBusError>
 #include <QTimer>
 
+#include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 using namespace vantora;
 
+namespace {
+
+using CommandLine::Action;
+
+std::optional<QString> busMethod(Action action)
+{
+    switch (action) {
+    case Action::identify:
+        return QStringLiteral("Identify");
+    case Action::toggleBadges:
+        return QStringLiteral("ToggleBadges");
+    case Action::showMenu:
+        return QStringLiteral("ShowMenu");
+    case Action::quit:
+        return QStringLiteral("Quit");
+    default:
+        return std::nullopt;
+    }
+}
+
+// On a Wayland session the program runs on XWayland, which only shows it
+// what happens over X11 windows.
+std::optional<QString> sessionNotice()
+{
+    if (qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") || qgetenv("XDG_SESSION_TYPE") != "wayland")
+        return std::nullopt;
+    return QStringLiteral("running on XWayland; the pointer is only followed over X11 windows and hot keys work "
+                          "only while an X11 window has focus. Bind vantora --identify to a shortcut in your "
+                          "desktop's settings.");
+}
+
+// Another copy runs: hand it the action, or just say so.
+int handOver(Action action, const std::optional<QDBusConnection>& bus)
+{
+    const std::optional<QString> method = busMethod(action);
+    if (!method) {
+        Log::write(QStringLiteral("already running; not starting a second copy."));
+        return EXIT_SUCCESS;
+    }
+    if (!bus) {
+        Log::write(QStringLiteral("already running on this display, but without a session bus it cannot be asked to do anything."));
+        return EXIT_FAILURE;
+    }
+    return RemoteControl::call(*bus, *method) ? EXIT_SUCCESS : EXIT_FAILURE;
+}
+
+} // namespace
+
 int main(int argc, char* argv[])
 {
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    const auto parsed = CommandLine::parse(arguments);
+    if (!parsed) {
+        std::fprintf(stderr, "%s\n", qPrintable(parsed.error()));
+        return 2;
+    }
+    const Action action = *parsed;
+    if (action == Action::help || action == Action::version) {
+        std::fputs(qPrintable(action == Action::help ? CommandLine::help() : CommandLine::version()), stdout);
+        return EXIT_SUCCESS;
+    }
+
     // X11 first: on a Wayland session the program runs on XWayland, where it
     // can follow the pointer and grab keys at all.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "xcb");
-
     if (const auto problem = DisplayCheck::problem()) {
         Log::write(*problem);
         return EXIT_FAILURE;
     }
 
-    const SingleInstance instance(qEnvironmentVariable("DISPLAY"));
-    if (!instance.isFirst()) {
-        Log::write(QStringLiteral("already running on this display; not starting a second copy."));
+    // Qt's own options are not the program's: settings live in the defaults
+    // store, and nothing on the command line changes them.
+    int qtArgc = 1;
+    QApplication app(qtArgc, argv);
+    QApplication::setApplicationName(QStringLiteral("vantora"));
+    QApplication::setOrganizationName(QStringLiteral("Halcott"));
+    QApplication::setDesktopFileName(QStringLiteral("app.halcott.Vantora"));
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    // The bus name marks the one running copy of the session; without a bus,
+    // a lock per display does.
+    std::optional<QDBusConnection> bus = QDBusConnection::sessionBus();
+    std::optional<SingleInstance> lock;
+    switch (RemoteControl::claim(*bus)) {
+    case RemoteControl::Claim::taken:
+        return handOver(action, bus);
+    case RemoteControl::Claim::noBus:
+        bus.reset();
+        lock.emplace(qEnvironmentVariable("DISPLAY"));
+        if (!lock->isFirst())
+            return handOver(action, bus);
+        break;
+    case RemoteControl::Claim::owned:
+        break;
+    }
+    if (action == Action::quit) {
+        Log::write(QStringLiteral("not running; nothing to quit."));
         return EXIT_SUCCESS;
     }
 
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("vantora"));
-    QApplication::setOrganizationName(QStringLiteral("Halcott"));
-    QApplication::setDesktopFileName(QStringLiteral("vantora"));
-    QApplication::setQuitOnLastWindowClosed(false);
-
     X11Platform platform;
     AppDelegate delegate(platform);
-    QTimer::singleShot(0, &delegate, &AppDelegate::applicationDidFinishLaunching);
-    return QApplication::exec();
+    delegate.setLaunchNotice(sessionNotice());
+    delegate.applicationDidFinishLaunching();
+
+    RemoteControl remote(delegate);
+    if (bus && !remote.exportOn(*bus))
+        Log::write(QStringLiteral("could not offer the session-bus interface: %1").arg(bus->lastError().message()));
+
+    // A fresh start shows the badges, which is what toggling them from "not
+    // running" means; the other actions are carried out once the loop runs.
+    if (action == Action::identify)
+        QTimer::singleShot(0, &delegate, &AppDelegate::identify);
+    else if (action == Action::showMenu)
+        QTimer::singleShot(0, &delegate, &AppDelegate::popUpMenu);
+
+    const int status = QApplication::exec();
+    if (bus)
+        bus->unregisterService(QString::fromLatin1(RemoteControl::serviceName));
+    return status;
 }

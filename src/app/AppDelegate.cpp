@@ -66,6 +66,10 @@ void AppDelegate::applicationDidFinishLaunching()
     statusItem_->setContextMenu(menu_.get());
     connect(menu_.get(), &QMenu::aboutToShow, this, &AppDelegate::menuNeedsUpdate);
     statusItem_->show();
+    if (launchNotice_) {
+        Log::write(*launchNotice_);
+        menu_->insertAction(menu_->actions().value(1), MenuNotice::item(*launchNotice_, menu_.get()));
+    }
     labeler_->setContextMenu(menu_.get());
     Updater::shared().start(platform_.http());
     labeler_->show();
@@ -89,7 +93,7 @@ void AppDelegate::registerHotKeys()
          [self] {
              UsageTracker::track(UsageAction::identifyHotkey);
              if (self)
-                 self->overlay_->flash();
+                 self->identify();
          }},
         {12, QStringLiteral("Ctrl+Alt+Super+Q"),
          [] {
@@ -117,7 +121,7 @@ void AppDelegate::createStatusItem()
     // A left click opens the menu as well: the tray icon is the way in.
     connect(statusItem_.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::Trigger)
-            menu_->popup(QCursor::pos());
+            popUpMenu();
     });
     if (!QSystemTrayIcon::isSystemTrayAvailable())
         Log::write(QStringLiteral("no system tray is available; the hot keys and the badges' Ctrl-click menu still work."));
@@ -187,18 +191,36 @@ void AppDelegate::menuNeedsUpdate()
 void AppDelegate::flashNow()
 {
     UsageTracker::track(UsageAction::identifyMenu);
-    overlay_->flash();
+    identify();
 }
 
 void AppDelegate::toggleBadges()
 {
     UsageTracker::track(UsageAction::badgesToggle);
-    badgesEnabled_ = !badgesEnabled_;
+    setBadgesShown(!badgesEnabled_);
+}
+
+void AppDelegate::identify()
+{
+    overlay_->flash();
+}
+
+void AppDelegate::setBadgesShown(bool shown)
+{
+    if (shown == badgesEnabled_)
+        return;
+    badgesEnabled_ = shown;
     badgesItem_->setChecked(badgesEnabled_);
     if (badgesEnabled_)
         labeler_->show();
     else
         labeler_->hide();
+    Q_EMIT badgesShownChanged(badgesEnabled_);
+}
+
+void AppDelegate::popUpMenu()
+{
+    menu_->popup(QCursor::pos());
 }
 
 void AppDelegate::toggleMini()

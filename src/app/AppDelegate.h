@@ -4,6 +4,7 @@
 #include <QPointer>
 
 #include <memory>
+#include <optional>
 
 class QAction;
 class QColor;
@@ -34,6 +35,10 @@ public:
 
     // The launch sequence; runs once, from the event loop.
     void applicationDidFinishLaunching();
+    bool isLaunched() const { return menu_ != nullptr; }
+
+    // A line to log at launch and show, disabled, below the menu's title.
+    void setLaunchNotice(std::optional<QString> text) { launchNotice_ = std::move(text); }
 
     QMenu* menu() const { return menu_.get(); }
     QSystemTrayIcon* statusItem() const { return statusItem_.get(); }
@@ -52,6 +57,16 @@ public:
     void colourChanged(const QColor& colour);
     void toggleLoginItem();
 
+    // What the commands do, without counting a usage action: for requests
+    // that do not come from the menu or the hot keys.
+    void identify();
+    bool badgesShown() const { return badgesEnabled_; }
+    void setBadgesShown(bool shown);
+    void popUpMenu();
+
+Q_SIGNALS:
+    void badgesShownChanged(bool shown);
+
 private:
     void screensChanged();
     void menuNeedsUpdate();
@@ -68,6 +83,7 @@ private:
     std::unique_ptr<QMenu> menu_;
     std::unique_ptr<QColorDialog> colourPanel_;
     bool badgesEnabled_ = true;
+    std::optional<QString> launchNotice_;
     QAction* badgesItem_ = nullptr;
     QAction* miniItem_ = nullptr;
     QAction* loginItemItem_ = nullptr;

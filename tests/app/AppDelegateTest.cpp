@@ -43,7 +43,7 @@ QAction* find(const QMenu& menu, const QString& title)
 class AppDelegateTest : public testing::Test
 {
 protected:
-    void launchWithDefaults(const QByteArray& json)
+    void launchWithDefaults(const QByteArray& json, std::optional<QString> notice = std::nullopt)
     {
         const QString path = Defaults::standardFilePath();
         // Never the user's own settings.
@@ -56,9 +56,10 @@ protected:
         Defaults::standard().reload();
 
         delegate_ = std::make_unique<AppDelegate>(platform_);
+        delegate_->setLaunchNotice(std::move(notice));
         testing::internal::CaptureStderr(); // the offscreen platform has no tray
         delegate_->applicationDidFinishLaunching();
-        testing::internal::GetCapturedStderr();
+        launchLog_ = QString::fromStdString(testing::internal::GetCapturedStderr());
         ASSERT_NE(delegate_->menu(), nullptr);
     }
 
@@ -71,6 +72,7 @@ protected:
 
     test::FakePlatform platform_;
     std::unique_ptr<AppDelegate> delegate_;
+    QString launchLog_;
 };
 
 TEST_F(AppDelegateTest, MenuAtLaunch)
@@ -233,6 +235,21 @@ TEST_F(AppDelegateTest, WithConsentTheLaunchReportsACompletedDayAndEveryOpeningC
     ASSERT_NE(share, nullptr);
     EXPECT_TRUE(share->isVisible());
     EXPECT_TRUE(share->isChecked());
+}
+
+TEST_F(AppDelegateTest, ALaunchNoticeIsLoggedOnceAndShownBelowTheTitleAboveARefusedHotKey)
+{
+    const QString words = QStringLiteral("running on XWayland; the pointer is only followed over X11 windows.");
+    platform_.keys.refused = {QKeyCombination(Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier, Qt::Key_Q)};
+    launchWithDefaults("{}", words);
+
+    EXPECT_EQ(launchLog_.count(QStringLiteral("Vantora: ") + words + QLatin1Char('\n')), 1);
+    const QList<QAction*> actions = delegate_->menu()->actions();
+    EXPECT_EQ(actions[1]->text(), QStringLiteral("Taken by another app, use the menu: Ctrl+Alt+Super+Q"));
+    EXPECT_EQ(actions[2]->text(), words);
+    EXPECT_FALSE(actions[2]->isEnabled());
+    EXPECT_FALSE(actions[2]->icon().isNull());
+    EXPECT_TRUE(actions[3]->isSeparator());
 }
 
 TEST_F(AppDelegateTest, TheIdentifyHotKeyFlashesTheOverlays)

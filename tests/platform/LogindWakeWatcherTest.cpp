@@ -1,16 +1,17 @@
 #include "platform/LogindWakeWatcher.h"
+#include "support/PrivateBus.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 namespace vantora {
 namespace {
+
+using test::PrivateBus;
 
 TEST(LogindWakeWatcherTest, WithoutABusThereAreNoWakeSignalsAndOneLogLine)
 {
@@ -25,41 +26,6 @@ TEST(LogindWakeWatcherTest, WithoutABusThereAreNoWakeSignalsAndOneLogLine)
     EXPECT_FALSE(watcher.isWatching());
     QDBusConnection::disconnectFromBus(QStringLiteral("vantora-test-nowhere"));
 }
-
-// A bus of its own, where the test plays logind.
-class PrivateBus
-{
-public:
-    PrivateBus()
-    {
-        const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-        if (daemon.isEmpty())
-            return;
-        process_.start(daemon, {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address")});
-        if (!process_.waitForStarted(5000) || !QTest::qWaitFor([&] { return process_.canReadLine(); }, 5000))
-            return;
-        address_ = QString::fromUtf8(process_.readLine().trimmed());
-    }
-    ~PrivateBus()
-    {
-        for (const QString& name : names_)
-            QDBusConnection::disconnectFromBus(name);
-        process_.kill();
-        process_.waitForFinished(5000);
-    }
-
-    bool isUp() const { return !address_.isEmpty(); }
-    QDBusConnection connect(const QString& name)
-    {
-        names_.append(name);
-        return QDBusConnection::connectToBus(address_, name);
-    }
-
-private:
-    QProcess process_;
-    QString address_;
-    QStringList names_;
-};
 
 void prepareForSleep(QDBusConnection& bus, bool sleeping)
 {
