@@ -91,9 +91,24 @@ void E2eTest::startDesktop(DesktopOptions options)
     desktop_ = std::make_unique<Desktop>(*display_, options);
 }
 
-App& E2eTest::launchApp()
+App& E2eTest::launchApp(const Environment& extra)
 {
-    app_ = std::make_unique<App>(appPath(), home_, home_.environment(*display_));
+    appEnv_ = home_.environment(*display_);
+    for (const auto& [name, value] : extra)
+        appEnv_[name] = value;
+    // Each run logs to files of its own.
+    const std::string name = launches_++ == 0 ? "vantora" : "vantora-" + std::to_string(launches_);
+    app_ = std::make_unique<App>(appPath(), home_, appEnv_, name);
+    waitForTrayIcon();
+    return *app_;
+}
+
+App& E2eTest::restartApp()
+{
+    app_->process().stop();
+    if (!waitUntil([&] { return badges().empty() && trayIcons().empty(); }, 5s))
+        throw std::runtime_error("the program's windows outlived it");
+    app_ = std::make_unique<App>(appPath(), home_, appEnv_, "vantora-" + std::to_string(++launches_));
     waitForTrayIcon();
     return *app_;
 }
@@ -134,37 +149,70 @@ std::vector<WindowInfo> E2eTest::overlays()
     return result;
 }
 
+std::vector<WindowInfo> E2eTest::badges()
+{
+    std::vector<WindowInfo> result;
+    for (WindowInfo& w : x().topLevelWindows()) {
+        if (w.name == "Vantora Badge" && w.viewable)
+            result.push_back(std::move(w));
+    }
+    return result;
+}
+
+std::filesystem::path E2eTest::defaultsFile() const
+{
+    return home_.configHome() / "vantora" / "defaults.json";
+}
+
+nlohmann::json E2eTest::defaults() const
+{
+    const std::string text = readFile(defaultsFile());
+    if (text.empty())
+        return nlohmann::json::object();
+    return nlohmann::json::parse(text);
+}
+
+std::set<std::uint32_t> E2eTest::mappedWindows()
+{
+    std::set<std::uint32_t> ids;
+    for (const WindowInfo& w : x().topLevelWindows()) {
+        if (w.viewable)
+            ids.insert(w.id);
+    }
+    return ids;
+}
+
 E2eTest::OpenMenu E2eTest::openTrayMenu()
 {
     const WindowInfo icon = waitForTrayIcon();
-    std::set<std::uint32_t> before;
-    for (const WindowInfo& w : x().topLevelWindows()) {
-        if (w.viewable)
-            before.insert(w.id);
-    }
+    const auto before = mappedWindows();
     const int cx = icon.geometry.centerX(), cy = icon.geometry.centerY();
     input().click(cx, cy);
+    return waitForMenu(before, std::pair{cx, cy}, "a click on the tray icon");
+}
 
-    // A popup of the program's, opened where the pointer is. Badges mapped late
-    // in the launch are new windows too, but sit elsewhere; only when nothing
-    // opens at the pointer is any other new window taken, for the test to
-    // report where it went.
+E2eTest::OpenMenu E2eTest::waitForMenu(const std::set<std::uint32_t>& before, std::optional<std::pair<int, int>> at,
+                                       const std::string& after)
+{
+    // Badges mapped late in the launch are new windows too, but sit elsewhere
+    // (and are only 40 high); only when nothing opens at the point is any
+    // other new window taken, for the test to report where it went.
     OpenMenu menu;
     const auto popup = [&](bool atPointer) -> std::optional<WindowInfo> {
         for (WindowInfo& w : x().topLevelWindows()) {
             const Rect& g = w.geometry;
-            const bool near = Rect{g.x - 4, g.y - 4, g.width + 8, g.height + 8}.contains(cx, cy);
+            const bool near = at && Rect{g.x - 4, g.y - 4, g.width + 8, g.height + 8}.contains(at->first, at->second);
             if (w.viewable && w.overrideRedirect && w.wmClass == "vantora" && w.name != "Vantora Identify"
                 && g.width > 40 && g.height > 40 && !before.count(w.id) && (near || !atPointer))
                 return w;
         }
         return std::nullopt;
     };
-    auto window = waitFor([&] { return popup(true); }, menuTimeout);
+    auto window = waitFor([&] { return popup(at.has_value()); }, menuTimeout);
     if (!window)
         window = popup(false);
     if (!window)
-        throw std::runtime_error("no menu appeared after a click on the tray icon");
+        throw std::runtime_error("no menu appeared after " + after);
     menu.window = *window;
 
     // Mapped is not painted: wait until two grabs agree and show items.
@@ -191,8 +239,26 @@ void E2eTest::clickIdentify(const OpenMenu& menu)
     const auto rows = shortcutRows(menu.rows);
     if (rows.empty())
         throw std::runtime_error("no menu item shows a shortcut");
+    clickRow(menu, rows.front());
+}
+
+void E2eTest::clickRow(const OpenMenu& menu, const MenuRow& row)
+{
     const Rect& m = menu.window.geometry;
-    input().click(m.x + m.width / 2, m.y + rows.front().centerY());
+    input().click(m.x + m.width / 2, m.y + row.centerY());
+}
+
+void E2eTest::chooseRow(const OpenMenu& menu, const MenuRow& row)
+{
+    clickRow(menu, row);
+    const bool closed = waitUntil(
+        [&] {
+            const auto w = x().window(menu.window.id);
+            return !w || !w->viewable;
+        },
+        menuTimeout);
+    if (!closed)
+        throw std::runtime_error("the menu stayed open after a click on an item");
 }
 
 std::optional<CardSample> findCard(const Image& image, const Rect& where)

@@ -8,10 +8,13 @@
 #include "harness/Wait.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <set>
+#include <string>
 #include <vector>
 
 namespace vantora::e2e {
@@ -38,8 +41,12 @@ protected:
     void startXorg(const std::vector<MonitorPlacement>& monitors = threeMonitors);
     void startXvfb(const std::vector<MonitorPlacement>& monitors, std::size_t withOutput);
     void startDesktop(DesktopOptions options = {});
-    // Starts the program and waits for its tray icon.
-    App& launchApp();
+    // Starts the program and waits for its tray icon; extra changes its
+    // environment.
+    App& launchApp(const Environment& extra = {});
+    // Ends the running copy (SIGTERM), waits until its windows are gone and
+    // starts it again with the same environment, as a new login would.
+    App& restartApp();
     // Another copy with the same folders, not waited for.
     std::unique_ptr<App> launchSecondCopy(const std::string& name);
 
@@ -60,14 +67,33 @@ protected:
         std::vector<MenuRow> rows;
     };
     OpenMenu openTrayMenu();
+    // The ids of the mapped top-level windows, to tell new ones by.
+    std::set<std::uint32_t> mappedWindows();
+    // Waits for a popup of the program's that is not one of before (opened at
+    // the given point, when one is given) and until it is fully painted.
+    OpenMenu waitForMenu(const std::set<std::uint32_t>& before, std::optional<std::pair<int, int>> at,
+                         const std::string& after);
     // Clicks "Identify Displays" in the open menu: the first item that shows a
     // shortcut.
     void clickIdentify(const OpenMenu& menu);
     // Opens the tray menu and clicks "Identify Displays".
     void chooseIdentify() { clickIdentify(openTrayMenu()); }
 
+    // Clicks the middle of a row of the open menu.
+    void clickRow(const OpenMenu& menu, const MenuRow& row);
+    // Clicks an item of the open menu and waits until the menu has closed, so
+    // that the next click cannot be taken for one that closes it.
+    void chooseRow(const OpenMenu& menu, const MenuRow& row);
+
     // The mapped identify overlays.
     std::vector<WindowInfo> overlays();
+    // The mapped badges.
+    std::vector<WindowInfo> badges();
+
+    // The program's settings file, and what it holds now (empty when there is
+    // none yet).
+    std::filesystem::path defaultsFile() const;
+    nlohmann::json defaults() const;
 
 private:
     AppHome home_;
@@ -75,6 +101,8 @@ private:
     std::unique_ptr<Desktop> desktop_;
     std::unique_ptr<Input> input_;
     std::unique_ptr<App> app_;
+    Environment appEnv_;
+    int launches_ = 0;
 };
 
 // The saturated part of a region: the identify card. Empty when nothing

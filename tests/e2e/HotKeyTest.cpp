@@ -1,13 +1,32 @@
 #include "E2eTest.h"
 
+#include <algorithm>
 #include <functional>
+#include <sstream>
 
 namespace vantora::e2e {
 namespace {
 
+class HotKeyFixture : public E2eTest
+{
+protected:
+    // The keys are grabbed at the end of the launch, a moment after the tray
+    // icon shows; a press before that goes nowhere. Presses again until it
+    // takes effect.
+    bool pressUntil(const std::string& keys, const std::function<bool()>& done)
+    {
+        for (int attempt = 0; attempt < 10; ++attempt) {
+            input().key(keys);
+            if (waitUntil(done, 500ms))
+                return true;
+        }
+        return false;
+    }
+};
+
 // Global key grabs on a real server, pressed through XTEST like a keyboard,
 // with and without a lock key on (each changes the state a press carries).
-class HotKeyTest : public E2eTest, public ::testing::WithParamInterface<const char*>
+class HotKeyTest : public HotKeyFixture, public ::testing::WithParamInterface<const char*>
 {
 protected:
     void SetUp() override
@@ -20,19 +39,6 @@ protected:
             input().key(lock);
             ASSERT_TRUE(waitUntil([&] { return x().modifiers() != before; }, 2s)) << lock << " did not lock";
         }
-    }
-
-    // The keys are grabbed at the end of the launch, a moment after the tray
-    // icon shows; a press before that goes nowhere. Presses again until it
-    // takes effect.
-    bool pressUntil(const std::string& keys, const std::function<bool()>& done)
-    {
-        for (int attempt = 0; attempt < 10; ++attempt) {
-            input().key(keys);
-            if (waitUntil(done, 500ms))
-                return true;
-        }
-        return false;
     }
 };
 
@@ -53,6 +59,134 @@ TEST_P(HotKeyTest, CtrlAltSuperQQuits)
 
 INSTANTIATE_TEST_SUITE_P(Lock, HotKeyTest, ::testing::Values(nullptr, "Num_Lock", "Caps_Lock"),
                          [](const auto& info) { return std::string(info.param ? info.param : "None"); });
+
+// Another program holding Ctrl+Alt+Super+<key> on the root window, with the
+// lock variants, until it is stopped.
+class KeyHolder
+{
+public:
+    KeyHolder(const VirtualDisplay& display, const std::string& key)
+        : dir_("vantora-e2e-grabkey")
+        , process_(VANTORA_E2E_GRABKEY, options(display, key))
+    {
+        if (!waitUntil([&] { return output().find("grabbed") != std::string::npos || !process_.running(); }, 10s)
+            || !process_.running())
+            throw std::runtime_error("the key holder did not take ctrl+alt+super+" + key + ":\n" + output()
+                                     + readFile(dir_.path() / "stderr.log"));
+    }
+
+    std::string output() const { return readFile(dir_.path() / "stdout.log"); }
+    int presses() const
+    {
+        std::istringstream lines(output());
+        int n = 0;
+        for (std::string line; std::getline(lines, line);)
+            n += line == "pressed" ? 1 : 0;
+        return n;
+    }
+
+private:
+    SpawnOptions options(const VirtualDisplay& display, const std::string& key) const
+    {
+        SpawnOptions o;
+        o.args = {key};
+        o.env = display.environment();
+        o.stdoutPath = dir_.path() / "stdout.log";
+        o.stderrPath = dir_.path() / "stderr.log";
+        return o;
+    }
+
+    TempDir dir_;
+    Process process_;
+};
+
+bool isWarningOrange(const Rgb& p)
+{
+    return p.chroma() >= 120 && hueDistance(p.hue(), Rgb{255, 149, 0}.hue()) <= 15;
+}
+
+// Pixels of the warning orange in a band of the menu picture.
+int orangePixels(const Image& menu, int top, int bottom, int left, int right)
+{
+    int n = 0;
+    for (int y = top; y < bottom; ++y) {
+        for (int x = left; x < right; ++x)
+            n += isWarningOrange(menu.at(x, y)) ? 1 : 0;
+    }
+    return n;
+}
+
+// Ctrl+Alt+Super+Q is taken before the program starts: it says so in the log
+// and in the menu, and everything else keeps working.
+class TakenHotKeyTest : public HotKeyFixture
+{
+protected:
+    void SetUp() override
+    {
+        startXorg(threeMonitors);
+        startDesktop();
+        holder_.emplace(display(), "q");
+        launchApp();
+    }
+
+    std::optional<KeyHolder> holder_;
+};
+
+TEST_F(TakenHotKeyTest, LogAndMenuNameTheLostCombination)
+{
+    const std::string refused = "Vantora: hotkey registration failed (status=10, keyCode=12) \u2014 skipping; use the menu.";
+    const OpenMenu menu = openTrayMenu();
+    const auto lines = app().stderrLines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), refused), 1) << app().stderrText();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& l) { return l.find("hotkey registration failed") != std::string::npos; }),
+              1)
+        << "only Q is taken\n" << app().stderrText();
+
+    // Title, then the notice: an item whose icon, at the left, is the orange
+    // warning triangle. Nothing else in the menu is orange.
+    ASSERT_GE(menu.rows.size(), 3u);
+    const MenuRow& title = menu.rows[0];
+    const MenuRow& notice = menu.rows[1];
+    ASSERT_FALSE(notice.separator) << "no notice below the title";
+    const int iconColumn = notice.inkLeft() + 24;
+    const int orange = orangePixels(menu.image, notice.top, notice.bottom, notice.inkLeft(), iconColumn);
+    EXPECT_GE(orange, 20) << "no orange icon at the left of " << notice;
+    EXPECT_EQ(orangePixels(menu.image, notice.top, notice.bottom, iconColumn, menu.image.width), 0)
+        << "the notice's text is drawn in the menu's own colour";
+    EXPECT_EQ(orangePixels(menu.image, title.top, title.bottom, 0, menu.image.width), 0);
+    EXPECT_GT(notice.inkRight() - notice.inkLeft(), 200) << "a notice with its text: " << notice;
+    // The notice shows no shortcut; Identify Displays and Quit Vantora still do.
+    EXPECT_EQ(shortcutRows(menu.rows).size(), 2u);
+    input().key("Escape");
+}
+
+TEST_F(TakenHotKeyTest, IdentifyWorksFromTheMenuAndItsHotKey)
+{
+    chooseIdentify();
+    std::vector<WindowInfo> shown;
+    EXPECT_TRUE(waitUntil([&] { return (shown = overlays()).size() == 3; }, 5s))
+        << shown.size() << " overlays after choosing Identify Displays";
+    ASSERT_TRUE(waitUntil([&] { return overlays().empty(); }, 5s));
+
+    EXPECT_TRUE(pressUntil("ctrl+alt+super+i", [&] { return (shown = overlays()).size() == 3; }))
+        << shown.size() << " overlays after the identify hot key";
+}
+
+TEST_F(TakenHotKeyTest, QuitKeyGoesToItsHolderAndQuitStaysInTheMenu)
+{
+    input().key("ctrl+alt+super+q");
+    EXPECT_TRUE(waitUntil([&] { return holder_->presses() == 1; }, 5s)) << holder_->output();
+    EXPECT_TRUE(app().process().running()) << "the program quit on a key it does not hold";
+
+    const OpenMenu menu = openTrayMenu();
+    const auto shortcuts = shortcutRows(menu.rows);
+    ASSERT_EQ(shortcuts.size(), 2u);
+    chooseRow(menu, shortcuts.back());
+    const auto status = app().process().waitForExit(5s);
+    ASSERT_TRUE(status.has_value()) << "Quit Vantora did not end the program";
+    EXPECT_TRUE(status->exitedWith(0)) << status->describe();
+}
 
 } // namespace
 } // namespace vantora::e2e

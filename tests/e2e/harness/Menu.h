@@ -2,6 +2,7 @@
 
 #include "XClient.h"
 
+#include <optional>
 #include <ostream>
 #include <utility>
 #include <vector>
@@ -34,6 +35,12 @@ std::vector<MenuRow> menuRows(const Image& menu);
 // The item rows that show a key shortcut: a separate run of text at least
 // minWidth wide to the right of the title (a submenu arrow is narrower).
 std::vector<MenuRow> shortcutRows(const std::vector<MenuRow>& rows, int minWidth = 40);
+
+// The rows that are items, not separators, top to bottom.
+std::vector<MenuRow> itemRows(const std::vector<MenuRow>& rows);
+
+// The lowest item that opens a submenu (it shows an arrow at the right).
+std::optional<MenuRow> lastSubmenuRow(const std::vector<MenuRow>& rows);
 
 std::ostream& operator<<(std::ostream& out, const MenuRow& row);
 

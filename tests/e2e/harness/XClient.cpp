@@ -478,6 +478,22 @@ std::pair<int, int> XClient::pointer()
     return {r->root_x, r->root_y};
 }
 
+std::optional<std::uint32_t> XClient::inputFocus()
+{
+    auto r = own(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+    if (!r || r->focus == XCB_NONE || r->focus == XCB_INPUT_FOCUS_POINTER_ROOT)
+        return std::nullopt;
+    return r->focus;
+}
+
+std::optional<std::uint32_t> XClient::windowUnderPointer()
+{
+    auto r = own(xcb_query_pointer_reply(connection_, xcb_query_pointer(connection_, root_), nullptr));
+    if (!r || r->child == XCB_NONE)
+        return std::nullopt;
+    return r->child;
+}
+
 std::uint16_t XClient::modifiers()
 {
     auto r = own(xcb_query_pointer_reply(connection_, xcb_query_pointer(connection_, root_), nullptr));

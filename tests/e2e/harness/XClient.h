@@ -138,6 +138,12 @@ public:
     std::vector<std::uint8_t> outputProperty(std::uint32_t output, const std::string& property);
 
     std::pair<int, int> pointer();
+    // The window that has the keyboard focus; nothing when none has.
+    std::optional<std::uint32_t> inputFocus();
+    // The top-level window that would receive a click at the pointer now:
+    // windows that let input through (an empty input shape) are passed over.
+    // Nothing when only the root window is there.
+    std::optional<std::uint32_t> windowUnderPointer();
     // The modifier and lock state the next key press would carry.
     std::uint16_t modifiers();
 
