@@ -1,0 +1,359 @@
+#include "E2eTest.h"
+
+#include "harness/ProbeWindow.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <sstream>
+#include <thread>
+
+namespace vantora::e2e {
+namespace {
+
+constexpr int inset = 16;
+constexpr int badgeHeight = 40;
+const Rgb startingOrange{255, 128, 0};
+
+// Badges on three monitors, with a compositor so the pills blend with what
+// lies below as on a desktop.
+class BadgeTest : public E2eTest
+{
+protected:
+    void SetUp() override
+    {
+        startXorg(threeMonitors);
+        startDesktop({.compositor = true});
+        launchApp();
+        ASSERT_TRUE(waitUntil([&] { return badges().size() == 3; }, 5s)) << badges().size() << " badges";
+    }
+
+    std::vector<MonitorInfo> monitors() { return x().monitors(); }
+
+    MonitorInfo monitor(const std::string& name)
+    {
+        for (MonitorInfo& m : monitors()) {
+            if (m.name == name)
+                return m;
+        }
+        throw std::runtime_error("no monitor " + name);
+    }
+
+    // Badges by the monitor holding their centre; "none" for a badge off
+    // every monitor.
+    std::multimap<std::string, WindowInfo> badgesByMonitor()
+    {
+        const auto all = monitors();
+        std::multimap<std::string, WindowInfo> result;
+        for (WindowInfo& b : badges()) {
+            const auto home = std::find_if(all.begin(), all.end(), [&](const MonitorInfo& m) {
+                return m.geometry.contains(b.geometry.centerX(), b.geometry.centerY());
+            });
+            result.emplace(home == all.end() ? "none" : home->name, std::move(b));
+        }
+        return result;
+    }
+
+    // Exactly one badge on every monitor, and no other.
+    ::testing::AssertionResult oneBadgePerMonitor()
+    {
+        const auto byMonitor = badgesByMonitor();
+        std::ostringstream seen;
+        for (const auto& [name, b] : byMonitor)
+            seen << "\n  " << name << ": " << b;
+        const auto all = monitors();
+        if (byMonitor.size() != all.size())
+            return ::testing::AssertionFailure() << byMonitor.size() << " badges on " << all.size() << " monitors"
+                                                 << seen.str();
+        for (const MonitorInfo& m : all) {
+            if (byMonitor.count(m.name) != 1)
+                return ::testing::AssertionFailure() << byMonitor.count(m.name) << " badges on " << m.name << seen.str();
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    // The badge of a monitor once it stops changing (its width follows the
+    // pointer's monitor).
+    WindowInfo settledBadge(const std::string& monitorName)
+    {
+        std::optional<WindowInfo> last;
+        const bool settled = waitUntil(
+            [&] {
+                const auto byMonitor = badgesByMonitor();
+                const auto it = byMonitor.find(monitorName);
+                if (it == byMonitor.end() || byMonitor.count(monitorName) != 1)
+                    return false;
+                const bool same = last && last->id == it->second.id && last->geometry == it->second.geometry;
+                last = it->second;
+                return same;
+            },
+            5s, 100ms);
+        if (!settled)
+            throw std::runtime_error("no settled badge on " + monitorName);
+        return *last;
+    }
+
+    // The inside of the pill left of the glyph, away from text and border.
+    Rgb pillColour(const WindowInfo& badge)
+    {
+        const Rect g = badge.geometry;
+        return x().grab({g.x + 5, g.y + 16, 6, 8}).dominant();
+    }
+
+    // Presses a capture key with the pointer on the badge and waits until the
+    // badge takes the click instead of letting it through.
+    void holdCaptureKey(const std::string& key, const WindowInfo& badge, int px, int py)
+    {
+        input().moveTo(px, py);
+        input().xdotool({"keydown", key});
+        held_ = key;
+        // The server finds the window under the pointer anew when the pointer
+        // moves, so a small step back and forth shows the change.
+        int step = 0;
+        const bool takes = waitUntil(
+            [&] {
+                input().moveTo(px + (++step & 1), py);
+                return x().windowUnderPointer() == badge.id;
+            },
+            5s, 50ms);
+        if (!takes)
+            throw std::runtime_error("the badge did not take input with " + key + " held");
+        input().moveTo(px, py);
+    }
+
+    void releaseCaptureKey()
+    {
+        input().xdotool({"keyup", held_});
+        held_.clear();
+    }
+
+    // Alt-drags the badge by the given distance in small steps, as a hand
+    // would, grabbing it near its left end.
+    void altDrag(const WindowInfo& badge, int dx, int dy)
+    {
+        const int x0 = badge.geometry.x + 10, y0 = badge.geometry.centerY();
+        holdCaptureKey("alt", badge, x0, y0);
+        // The program takes the pointer's place when it handles the press, not
+        // the press's own place: moving on before that would shift the grab.
+        std::vector<std::string> steps{"mousedown", "1", "sleep", "0.3"};
+        constexpr int count = 8;
+        for (int i = 1; i <= count; ++i) {
+            steps.insert(steps.end(), {"mousemove", std::to_string(x0 + dx * i / count),
+                                       std::to_string(y0 + dy * i / count), "sleep", "0.03"});
+        }
+        steps.insert(steps.end(), {"mouseup", "1"});
+        input().xdotool(steps);
+        releaseCaptureKey();
+    }
+
+    void TearDown() override
+    {
+        if (!held_.empty())
+            input().xdotool({"keyup", held_});
+        E2eTest::TearDown();
+    }
+
+    std::string held_;
+};
+
+::testing::AssertionResult isActive(const Rgb& c)
+{
+    if (c.chroma() >= 150 && hueDistance(c.hue(), startingOrange.hue()) <= 12)
+        return ::testing::AssertionSuccess() << c << " is the active orange";
+    return ::testing::AssertionFailure() << c << " is not the active orange";
+}
+
+::testing::AssertionResult isDark(const Rgb& c)
+{
+    if (c.chroma() <= 30 && c.brightness() <= 110)
+        return ::testing::AssertionSuccess() << c << " is dark";
+    return ::testing::AssertionFailure() << c << " is not the dark pill";
+}
+
+// The saved offset under a display's stable key: from the bottom-left of the
+// monitor to the bottom-left of the badge, y up.
+std::optional<std::pair<double, double>> savedOffset(const nlohmann::json& defaults, const std::string& key)
+{
+    const auto it = defaults.find("badgeOffset." + key);
+    if (it == defaults.end() || !it->is_array() || it->size() != 2)
+        return std::nullopt;
+    return std::pair{(*it)[0].get<double>(), (*it)[1].get<double>()};
+}
+
+std::pair<double, double> offsetOf(const Rect& badge, const Rect& monitor)
+{
+    return {double(badge.x - monitor.x), double(monitor.bottom() - badge.bottom())};
+}
+
+TEST_F(BadgeTest, OneBadgeInTheTopLeftCornerOfEveryMonitor)
+{
+    ASSERT_TRUE(oneBadgePerMonitor());
+    for (const auto& [name, b] : badgesByMonitor()) {
+        const Rect m = monitor(name).geometry;
+        EXPECT_EQ(b.geometry.x, m.x + inset) << name << ": " << b;
+        EXPECT_EQ(b.geometry.y, m.y + inset) << name << ": " << b;
+        EXPECT_EQ(b.geometry.height, badgeHeight) << name << ": " << b;
+        EXPECT_GT(b.geometry.width, 100) << "a full badge with its text on " << name;
+        EXPECT_TRUE(b.overrideRedirect) << b;
+    }
+}
+
+TEST_F(BadgeTest, TheMonitorHoldingThePointerLightsUp)
+{
+    for (const MonitorInfo& here : monitors()) {
+        input().moveTo(here.geometry.centerX(), here.geometry.centerY());
+        std::map<std::string, Rgb> seen;
+        const bool lit = waitUntil(
+            [&] {
+                seen.clear();
+                for (const auto& [name, b] : badgesByMonitor())
+                    seen[name] = pillColour(b);
+                return seen.size() == 3 && std::all_of(seen.begin(), seen.end(), [&](const auto& s) {
+                           return s.first == here.name ? bool(isActive(s.second)) : bool(isDark(s.second));
+                       });
+            },
+            3s, 50ms);
+        EXPECT_TRUE(lit) << "pointer on " << here.name;
+        for (const auto& [name, colour] : seen)
+            EXPECT_TRUE(name == here.name ? isActive(colour) : isDark(colour)) << name << " with the pointer on " << here.name;
+    }
+}
+
+TEST_F(BadgeTest, AltDragMovesTheBadgeAndItStaysThereAfterARestart)
+{
+    const MonitorInfo second = monitor("DUMMY1");
+    input().moveTo(second.geometry.centerX(), second.geometry.centerY());
+    const WindowInfo before = settledBadge("DUMMY1");
+
+    altDrag(before, 240, 300);
+    const Rect expected{before.geometry.x + 240, before.geometry.y + 300, before.geometry.width, badgeHeight};
+    EXPECT_TRUE(waitUntil([&] { return settledBadge("DUMMY1").geometry == expected; }, 3s))
+        << "dragged to " << settledBadge("DUMMY1") << ", expected " << expected;
+
+    std::optional<std::pair<double, double>> saved;
+    EXPECT_TRUE(waitUntil([&] { return bool(saved = savedOffset(defaults(), "v0-m0-s0-DUMMY1")); }, 3s))
+        << readFile(defaultsFile());
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_EQ(*saved, offsetOf(expected, second.geometry)) << readFile(defaultsFile());
+
+    restartApp();
+    ASSERT_TRUE(waitUntil([&] { return badges().size() == 3; }, 5s));
+    EXPECT_EQ(settledBadge("DUMMY1").geometry, expected) << "after a restart";
+    EXPECT_EQ(settledBadge("DUMMY0").geometry.x, inset) << "the other badges stay in their corners";
+}
+
+TEST_F(BadgeTest, ABadgeDroppedOnAnotherMonitorJumpsBackToItsOwn)
+{
+    const MonitorInfo second = monitor("DUMMY1");
+    input().moveTo(second.geometry.centerX(), second.geometry.centerY());
+    const WindowInfo before = settledBadge("DUMMY1");
+
+    // Well onto the primary monitor.
+    altDrag(before, -600, 200);
+    WindowInfo after;
+    const bool back = waitUntil(
+        [&] {
+            for (const WindowInfo& b : badges()) {
+                if (b.id == before.id)
+                    after = b;
+            }
+            return second.geometry.contains(after.geometry.centerX(), after.geometry.centerY());
+        },
+        3s);
+    ASSERT_TRUE(back) << after << " is not back on " << second.name << " " << second.geometry;
+    // Pulled back only as far as needed: its centre on the left edge.
+    EXPECT_NEAR(after.geometry.x + after.geometry.width / 2.0, second.geometry.x, 1.0) << after;
+    EXPECT_EQ(after.geometry.y, before.geometry.y + 200) << after;
+
+    std::optional<std::pair<double, double>> saved;
+    EXPECT_TRUE(waitUntil([&] { return bool(saved = savedOffset(defaults(), "v0-m0-s0-DUMMY1")); }, 3s));
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_EQ(*saved, offsetOf(after.geometry, second.geometry)) << "the clamped place is the one saved";
+}
+
+TEST_F(BadgeTest, APlainClickGoesThroughACtrlClickOpensTheMenu)
+{
+    const MonitorInfo primary = monitor("DUMMY0");
+    input().moveTo(primary.geometry.centerX(), primary.geometry.centerY());
+    const WindowInfo badge = settledBadge("DUMMY0");
+    const Rect& g = badge.geometry;
+    ProbeWindow probe(display().name(), {g.x - 10, g.y - 10, g.width + 20, g.height + 20});
+    probe.stackBelow(badge.id);
+
+    const int cx = g.centerX(), cy = g.centerY();
+    input().click(cx, cy);
+    EXPECT_TRUE(waitUntil([&] { return !probe.presses().empty(); }, 3s)) << "the click did not reach the window below";
+    ASSERT_EQ(probe.presses().size(), 1u);
+    EXPECT_EQ(probe.presses().front().x, cx);
+    EXPECT_EQ(probe.presses().front().y, cy);
+
+    const auto before = mappedWindows();
+    holdCaptureKey("ctrl", badge, cx, cy);
+    input().xdotool({"click", "1"});
+    releaseCaptureKey();
+    const OpenMenu menu = waitForMenu(before, std::pair{cx, cy}, "a Ctrl-click on the badge");
+    EXPECT_TRUE(menu.window.overrideRedirect);
+    EXPECT_EQ(shortcutRows(menu.rows).size(), 2u) << "the tray menu, with Identify Displays and Quit Vantora";
+    EXPECT_EQ(probe.presses().size(), 1u) << "the Ctrl-click went through the badge";
+    input().key("Escape");
+}
+
+TEST_F(BadgeTest, OneBadgePerMonitorWhileMonitorsComeAndGo)
+{
+    display().removeMonitor("DUMMY2");
+    EXPECT_TRUE(waitUntil([&] { return bool(oneBadgePerMonitor()); }, 5s)) << oneBadgePerMonitor();
+    EXPECT_EQ(badges().size(), 2u);
+
+    display().addMonitor(threeMonitors[2]);
+    EXPECT_TRUE(waitUntil([&] { return bool(oneBadgePerMonitor()); }, 5s)) << oneBadgePerMonitor();
+    EXPECT_EQ(badges().size(), 3u);
+
+    // Changes faster than the program can follow one by one.
+    for (int i = 0; i < 4; ++i) {
+        display().removeMonitor("DUMMY2");
+        display().addMonitor(threeMonitors[2]);
+    }
+    display().removeMonitor("DUMMY1");
+    EXPECT_TRUE(waitUntil([&] { return bool(oneBadgePerMonitor()); }, 5s)) << oneBadgePerMonitor();
+    // And it stays so: nothing late turns up.
+    std::this_thread::sleep_for(1s);
+    EXPECT_TRUE(oneBadgePerMonitor());
+    EXPECT_EQ(badges().size(), 2u);
+}
+
+TEST_F(BadgeTest, MenuHidesShowsAndShrinksTheBadges)
+{
+    // "Corner Badges" and "Mini Badges (arrow only)" follow "Identify
+    // Displays", the first item with a shortcut.
+    const auto chooseItemAfterIdentify = [&](std::size_t n) {
+        const OpenMenu menu = openTrayMenu();
+        const auto items = itemRows(menu.rows);
+        const auto identify = std::find_if(items.begin(), items.end(), [&](const MenuRow& r) {
+            return r.top == shortcutRows(menu.rows).at(0).top;
+        });
+        ASSERT_LT(std::size_t(identify - items.begin()) + n, items.size());
+        chooseRow(menu, *(identify + std::ptrdiff_t(n)));
+    };
+
+    ASSERT_NO_FATAL_FAILURE(chooseItemAfterIdentify(1));
+    EXPECT_TRUE(waitUntil([&] { return badges().empty(); }, 3s)) << badges().size() << " badges left";
+    ASSERT_NO_FATAL_FAILURE(chooseItemAfterIdentify(1));
+    EXPECT_TRUE(waitUntil([&] { return bool(oneBadgePerMonitor()); }, 3s)) << oneBadgePerMonitor();
+
+    ASSERT_NO_FATAL_FAILURE(chooseItemAfterIdentify(2));
+    const auto allMini = [&] {
+        const auto now = badges();
+        return now.size() == 3 && std::all_of(now.begin(), now.end(), [](const WindowInfo& b) {
+                   return b.geometry.width == 42 && b.geometry.height == badgeHeight;
+               });
+    };
+    EXPECT_TRUE(waitUntil(allMini, 3s)) << "badges not rebuilt 42 x 40";
+    EXPECT_TRUE(oneBadgePerMonitor());
+    EXPECT_EQ(defaults().value("compactBadges", false), true) << readFile(defaultsFile());
+
+    restartApp();
+    EXPECT_TRUE(waitUntil(allMini, 5s)) << "badges not mini after a restart";
+}
+
+} // namespace
+} // namespace vantora::e2e
