@@ -52,6 +52,8 @@ public:
     const std::string& name() const { return name_; } // ":N"
     const std::filesystem::path& dir() const { return dir_.path(); }
     std::filesystem::path serverLog() const;
+    // The server process, for measuring what it costs.
+    pid_t serverPid() const { return server_ ? server_->pid() : -1; }
     XClient& x() { return *x_; }
 
     // DISPLAY for programs on this server, and nothing that would send them

@@ -1,0 +1,228 @@
+// What one tick of the pointer sampler costs, 30 times a second for as long
+// as badges are shown:
+//
+//   x11PointerSample      X11Pointer::sample(): one QueryPointer round trip to
+//                         the X server in DISPLAY, converted to the global
+//                         space (left out, with a message, without DISPLAY)
+//   tickAtRest            what a tick does with a pointer at rest: read the
+//                         source (a fake), decide capture, hand the sample to
+//                         the badge controller of three badges, which finds
+//                         it unchanged
+//   tickMoving            the same with the pointer on another display at
+//                         every tick: every badge model changes and starts
+//                         its animations (the paints that follow are not in it)
+//   tickThroughTimer      ticks through the tracker's own 30 Hz timer and the
+//                         event loop, at rest: CPU time of the main thread per
+//                         tick, the wait in the loop included (manual time;
+//                         the process CPU column counts a whole second of
+//                         ticks per iteration)
+//
+// The tracker's tick itself is private; the first three call what it calls,
+// in its order. Runs on the X server in DISPLAY when there is one, so the
+// badges are real windows there, else on the offscreen platform.
+
+#include "display/DisplayLabeler.h"
+#include "display/MouseTracker.h"
+#include "platform/PointerSource.h"
+#include "platform/Screen.h"
+#include "platform/ScreenList.h"
+#include "platform/x11/X11Connection.h"
+#include "platform/x11/X11Pointer.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+#include <optional>
+
+namespace {
+
+using namespace vantora;
+
+class BenchScreen final : public Screen
+{
+public:
+    BenchScreen(QString name, std::uint32_t number, Rect frame)
+        : name_(std::move(name))
+        , number_(number)
+        , frame_(frame)
+    {
+    }
+
+    QString name() const override { return name_; }
+    std::optional<std::uint32_t> displayNumber() const override { return number_; }
+    DisplayNumbers numbers() const override { return {}; }
+    Rect frame() const override { return frame_; }
+    Rect visibleFrame() const override { return frame_; }
+    QScreen* qtScreen() const override { return nullptr; }
+
+private:
+    QString name_;
+    std::uint32_t number_;
+    Rect frame_;
+};
+
+// The three monitors of the end-to-end suite, in the global space.
+class BenchScreens final : public ScreenList
+{
+public:
+    BenchScreens()
+        : screens_{std::make_shared<BenchScreen>(QStringLiteral("Left"), 101, Rect{0, 0, 1920, 1080}),
+                   std::make_shared<BenchScreen>(QStringLiteral("Middle"), 102, Rect{1920, 56, 1280, 1024}),
+                   std::make_shared<BenchScreen>(QStringLiteral("Right"), 103, Rect{3200, 312, 1024, 768})}
+    {
+    }
+
+    const std::vector<ScreenPtr>& screens() const override { return screens_; }
+
+private:
+    std::vector<ScreenPtr> screens_;
+};
+
+class BenchPointer final : public PointerSource
+{
+public:
+    PointerSample sample() const override { return current; }
+    PointerSample current{{960, 540}, Qt::NoModifier};
+};
+
+// A badge controller showing its three badges.
+struct ShownBadges
+{
+    ShownBadges()
+    {
+        labeler.show();
+        QCoreApplication::processEvents();
+    }
+    ~ShownBadges() { labeler.hide(); }
+
+    void tick()
+    {
+        const PointerSample sample = pointer.sample();
+        labeler.applyMouse(sample.position, MouseTracker::isCapture(sample.modifiers));
+    }
+
+    BenchScreens screens;
+    BenchPointer pointer;
+    DisplayLabeler labeler{screens, pointer};
+};
+
+void x11PointerSample(benchmark::State& state)
+{
+    const auto x11 = X11Connection::ofApplication();
+    if (!x11) {
+        state.SkipWithError("not on X11");
+        return;
+    }
+    const X11Pointer pointer(*x11);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(pointer.sample());
+}
+
+void tickAtRest(benchmark::State& state)
+{
+    ShownBadges badges;
+    badges.tick();
+    for (auto _ : state)
+        badges.tick();
+}
+
+void tickMoving(benchmark::State& state)
+{
+    ShownBadges badges;
+    // Left monitor, then the right one: every badge changes at every tick.
+    const Point places[] = {{500, 500}, {3700, 700}};
+    long i = 0;
+    for (auto _ : state) {
+        badges.pointer.current.position = places[i++ & 1];
+        badges.tick();
+        if ((i & 1023) == 0) {
+            // Let the scheduled repaints and animation frames go, untimed,
+            // so they do not pile up.
+            state.PauseTiming();
+            QCoreApplication::processEvents();
+            state.ResumeTiming();
+        }
+    }
+}
+
+// The offscreen platform says at every raise() that it cannot.
+QtMessageHandler defaultHandler = nullptr;
+
+void quietHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (!message.startsWith(QLatin1String("This plugin does not support ")))
+        defaultHandler(type, context, message);
+}
+
+double threadCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+void tickThroughTimer(benchmark::State& state)
+{
+    ShownBadges badges;
+    MouseTracker tracker(badges.pointer);
+    QEventLoop loop;
+    constexpr int ticksPerIteration = 30;
+    int ticks = 0;
+    tracker.setOnUpdate([&](Point p, bool capture) {
+        badges.labeler.applyMouse(p, capture);
+        if (++ticks == ticksPerIteration)
+            loop.quit();
+    });
+    tracker.start();
+    for (auto _ : state) {
+        // A second of ticking in one run of the loop, so leaving the loop
+        // costs next to nothing per tick.
+        ticks = 0;
+        const double start = threadCpuSeconds();
+        loop.exec();
+        state.SetIterationTime((threadCpuSeconds() - start) / ticksPerIteration);
+    }
+    tracker.stop();
+    state.SetLabel("per tick");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir configHome;
+    QTemporaryDir runtimeDir;
+    // The badges read and may write the settings file: not the user's.
+    qputenv("XDG_CONFIG_HOME", configHome.path().toLocal8Bit());
+    qputenv("XDG_RUNTIME_DIR", runtimeDir.path().toLocal8Bit());
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    const bool x11 = !qEnvironmentVariableIsEmpty("DISPLAY");
+    if (!x11) {
+        std::fprintf(stderr, "DISPLAY is unset: x11PointerSample is left out; the rest runs offscreen\n");
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    } else {
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    }
+    defaultHandler = qInstallMessageHandler(quietHandler);
+    QApplication app(argc, argv);
+
+    if (x11)
+        benchmark::RegisterBenchmark("x11PointerSample", x11PointerSample);
+    benchmark::RegisterBenchmark("tickAtRest", tickAtRest);
+    benchmark::RegisterBenchmark("tickMoving", tickMoving);
+    benchmark::RegisterBenchmark("tickThroughTimer", tickThroughTimer)->UseManualTime()->Iterations(5);
+
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
