@@ -7,7 +7,6 @@
 #include "presentation/LabelView.h"
 #include "usage/UsageTracker.h"
 
-#include <QCursor>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScreen>
@@ -102,9 +101,12 @@ void LabelWindow::followViewSize(QSize size)
     setFrameOrigin({x, top - size.height()});
 }
 
-Point LabelWindow::pointerPosition()
+Point LabelWindow::pointerPosition(const QMouseEvent& event)
 {
-    return GlobalSpace::current().fromQt(QPointF(QCursor::pos()));
+    // Where the event happened, not where the pointer is by the time the
+    // event is handled: otherwise the badge trails the pointer by whatever
+    // it moved in between.
+    return GlobalSpace::current().fromQt(event.globalPosition());
 }
 
 void LabelWindow::mousePressEvent(QMouseEvent* event)
@@ -112,12 +114,12 @@ void LabelWindow::mousePressEvent(QMouseEvent* event)
     if (event->button() == Qt::LeftButton) {
         // With both keys held the menu wins.
         if (event->modifiers() & Qt::ControlModifier && contextMenu_) {
-            contextMenu_->popup(QCursor::pos());
+            contextMenu_->popup(event->globalPosition().toPoint());
             event->accept();
             return;
         }
         if (event->modifiers() & Qt::AltModifier) {
-            dragGrab_ = pointerPosition() - frame_.origin();
+            dragGrab_ = pointerPosition(*event) - frame_.origin();
             grabMouse();
             event->accept();
             return;
@@ -133,7 +135,7 @@ void LabelWindow::mouseMoveEvent(QMouseEvent* event)
         return;
     }
     // No clamping while dragging: the badge may cross onto other displays.
-    setFrameOrigin(pointerPosition() - *dragGrab_);
+    setFrameOrigin(pointerPosition(*event) - *dragGrab_);
     event->accept();
 }
 

@@ -60,7 +60,7 @@ private:
     void setFrameOrigin(Point origin);
     void followViewSize(QSize size);
     void finishDrag();
-    static Point pointerPosition();
+    static Point pointerPosition(const QMouseEvent& event);
 
     DisplayInfo info_;
     std::unique_ptr<LabelModel> model_;

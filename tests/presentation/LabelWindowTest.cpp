@@ -42,11 +42,13 @@ protected:
     // Where the pointer is, in the global space, for the toolkit's cursor.
     static void movePointer(Point p) { QCursor::setPos(GlobalSpace::current().toQt({p.x, p.y, 0, 0}).topLeft().toPoint()); }
 
-    // A drag reads the pointer itself, so the event only says "moved".
-    static void sendMove(QWidget& window)
+    // A move of the pointer to a point of the global space, as the window
+    // system reports it to the window.
+    static void sendMove(QWidget& window, Point to)
     {
-        QMouseEvent move(QEvent::MouseMove, QPointF(5, 30), window.mapToGlobal(QPointF(5, 30)), Qt::NoButton,
-                         Qt::LeftButton, Qt::AltModifier);
+        const QPointF global = GlobalSpace::current().toQt({to.x, to.y, 0, 0}).topLeft();
+        QMouseEvent move(QEvent::MouseMove, window.mapFromGlobal(global), global, Qt::NoButton, Qt::LeftButton,
+                         Qt::AltModifier);
         QApplication::sendEvent(&window, &move);
     }
 
@@ -89,14 +91,16 @@ TEST_F(LabelWindowTest, AltDragMovesFreelyThenClampsSavesAndCounts)
     const Point start = window->frame().origin();
     const Point centreBefore = window->badgeCenter();
 
-    movePointer(start + Point{10, 10});
+    // Pressed 10 right of and 10 above the badge's origin.
     QTest::mousePress(window.get(), Qt::LeftButton, Qt::AltModifier, QPoint(10, 30));
-    movePointer(start + Point{-1990, 10}); // far off the display, still 10 into the badge
-    sendMove(*window);
+    // The pointer has gone on by the time the press is handled: the drag
+    // still holds the badge where it was pressed.
+    movePointer(start + Point{300, 300});
+    sendMove(*window, start + Point{-1990, 10}); // far off the display, still 10 into the badge
     EXPECT_EQ(window->frame().origin(), (start + Point{-2000, 0})) << "no clamping while dragging";
     EXPECT_EQ(window->badgeCenter(), centreBefore) << "the centre moves only when dropped";
 
-    QTest::mouseRelease(window.get(), Qt::LeftButton, Qt::AltModifier, QPoint(5, 30));
+    QTest::mouseRelease(window.get(), Qt::LeftButton, Qt::AltModifier, window->mapFromGlobal(QCursor::pos()));
     const Rect frame = window->frame();
     EXPECT_EQ(frame.center().x, 0) << "dropped off the display, the badge comes back to its edge";
     EXPECT_EQ(window->badgeCenter(), frame.center());
@@ -111,7 +115,6 @@ TEST_F(LabelWindowTest, AnAltClickWithoutMovementStillSavesAndCounts)
     UsageConsent::set(UsageConsent::yes);
     auto window = windowOn({0, 0, 800, 800});
     window->show();
-    movePointer(window->frame().origin() + Point{5, 5});
     QTest::mouseClick(window.get(), Qt::LeftButton, Qt::AltModifier, QPoint(5, 35));
     EXPECT_EQ(PositionStore::savedOffset(QStringLiteral("v610-m160-s0-Projector"), QString()),
               window->frame().origin());

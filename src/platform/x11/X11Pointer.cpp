@@ -32,11 +32,46 @@ QPointF logicalPosition(QPoint device)
 
 } // namespace
 
-X11Pointer::X11Pointer(X11Connection x11)
-    : x11_(x11)
-    , altMask_(X11Keymap(x11.connection).altMask())
-    , superMask_(X11Keymap(x11.connection).superMask())
+namespace {
+
+// A connection of the pointer's own to the display the application runs on,
+// with that display's root window; null when none can be made.
+xcb_connection_t* connectOwn(xcb_window_t& root)
 {
+    int screenNumber = 0;
+    xcb_connection_t* connection = xcb_connect(nullptr, &screenNumber);
+    if (xcb_connection_has_error(connection)) {
+        xcb_disconnect(connection);
+        return nullptr;
+    }
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(connection));
+    for (int i = 0; i < screenNumber && it.rem > 0; ++i)
+        xcb_screen_next(&it);
+    if (it.rem == 0) {
+        xcb_disconnect(connection);
+        return nullptr;
+    }
+    root = it.data->root;
+    return connection;
+}
+
+} // namespace
+
+X11Pointer::X11Pointer(X11Connection shared)
+    : x11_(shared)
+    , altMask_(X11Keymap(shared.connection).altMask())
+    , superMask_(X11Keymap(shared.connection).superMask())
+{
+    xcb_window_t root = XCB_WINDOW_NONE;
+    own_ = connectOwn(root);
+    if (own_)
+        x11_ = {own_, root};
+}
+
+X11Pointer::~X11Pointer()
+{
+    if (own_)
+        xcb_disconnect(own_);
 }
 
 Qt::KeyboardModifiers X11Pointer::modifiersOf(std::uint16_t state, std::uint16_t altMask, std::uint16_t superMask)

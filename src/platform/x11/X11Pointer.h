@@ -8,11 +8,18 @@
 namespace vantora {
 
 // Reads the pointer and the modifier state in one round trip to the X server,
-// which is half the cost of asking Qt for the two separately.
+// which is half the cost of asking Qt for the two separately. The round trip
+// goes over a connection of its own: on Qt's, each reply would also wake Qt's
+// event-reader thread and hand the connection back and forth between threads.
 class X11Pointer final : public PointerSource
 {
 public:
-    explicit X11Pointer(X11Connection x11);
+    // Falls back to the given connection when a private one cannot be made.
+    explicit X11Pointer(X11Connection shared);
+    ~X11Pointer() override;
+
+    X11Pointer(const X11Pointer&) = delete;
+    X11Pointer& operator=(const X11Pointer&) = delete;
 
     PointerSample sample() const override;
 
@@ -21,6 +28,7 @@ public:
     static Qt::KeyboardModifiers modifiersOf(std::uint16_t state, std::uint16_t altMask, std::uint16_t superMask);
 
 private:
+    xcb_connection_t* own_ = nullptr;
     X11Connection x11_;
     std::uint16_t altMask_;
     std::uint16_t superMask_;
