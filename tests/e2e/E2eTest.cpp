@@ -1,6 +1,7 @@
 #include "E2eTest.h"
 
 #include <algorithm>
+#include <fstream>
 #include <iostream>
 #include <set>
 #include <sstream>
@@ -91,14 +92,14 @@ void E2eTest::startDesktop(DesktopOptions options)
     desktop_ = std::make_unique<Desktop>(*display_, options);
 }
 
-App& E2eTest::launchApp(const Environment& extra)
+App& E2eTest::launchApp(const Environment& extra, std::vector<std::string> args)
 {
     appEnv_ = home_.environment(*display_);
     for (const auto& [name, value] : extra)
         appEnv_[name] = value;
     // Each run logs to files of its own.
     const std::string name = launches_++ == 0 ? "vantora" : "vantora-" + std::to_string(launches_);
-    app_ = std::make_unique<App>(appPath(), home_, appEnv_, name);
+    app_ = std::make_unique<App>(appPath(), home_, appEnv_, name, std::move(args));
     waitForTrayIcon();
     return *app_;
 }
@@ -116,6 +117,14 @@ App& E2eTest::restartApp()
 std::unique_ptr<App> E2eTest::launchSecondCopy(const std::string& name)
 {
     return std::make_unique<App>(appPath(), home_, home_.environment(*display_), name);
+}
+
+std::unique_ptr<App> E2eTest::runApp(const std::string& name, std::vector<std::string> args, const Environment& extra)
+{
+    Environment env = appEnv_.empty() ? home_.environment(*display_) : appEnv_;
+    for (const auto& [variable, value] : extra)
+        env[variable] = value;
+    return std::make_unique<App>(appPath(), home_, env, name, std::move(args));
 }
 
 WindowInfo E2eTest::waitForTrayIcon()
@@ -162,6 +171,12 @@ std::vector<WindowInfo> E2eTest::badges()
 std::filesystem::path E2eTest::defaultsFile() const
 {
     return home_.configHome() / "vantora" / "defaults.json";
+}
+
+void E2eTest::writeDefaults(const nlohmann::json& values) const
+{
+    std::filesystem::create_directories(defaultsFile().parent_path());
+    std::ofstream(defaultsFile()) << values.dump(2) << "\n";
 }
 
 nlohmann::json E2eTest::defaults() const
@@ -298,6 +313,19 @@ std::optional<CardSample> findCard(const Image& image, const Rect& where)
     }
     card.bounds = {where.x + x0, where.y + y0, x1 - x0 + 1, y1 - y0 + 1};
     return card;
+}
+
+int orangePixels(const Image& image, int top, int bottom, int left, int right)
+{
+    const double warning = Rgb{255, 149, 0}.hue();
+    int n = 0;
+    for (int y = top; y < bottom; ++y) {
+        for (int x = left; x < right; ++x) {
+            const Rgb p = image.at(x, y);
+            n += p.chroma() >= 120 && hueDistance(p.hue(), warning) <= 15 ? 1 : 0;
+        }
+    }
+    return n;
 }
 
 } // namespace vantora::e2e

@@ -42,13 +42,16 @@ protected:
     void startXvfb(const std::vector<MonitorPlacement>& monitors, std::size_t withOutput);
     void startDesktop(DesktopOptions options = {});
     // Starts the program and waits for its tray icon; extra changes its
-    // environment.
-    App& launchApp(const Environment& extra = {});
+    // environment, args are its command line.
+    App& launchApp(const Environment& extra = {}, std::vector<std::string> args = {});
     // Ends the running copy (SIGTERM), waits until its windows are gone and
     // starts it again with the same environment, as a new login would.
     App& restartApp();
     // Another copy with the same folders, not waited for.
     std::unique_ptr<App> launchSecondCopy(const std::string& name);
+    // Another run of the program with the same folders and environment as
+    // the last launch (plus extra), given a command line; not waited for.
+    std::unique_ptr<App> runApp(const std::string& name, std::vector<std::string> args, const Environment& extra = {});
 
     XClient& x() { return display_->x(); }
     VirtualDisplay& display() { return *display_; }
@@ -94,6 +97,8 @@ protected:
     // none yet).
     std::filesystem::path defaultsFile() const;
     nlohmann::json defaults() const;
+    // Writes the settings file before a launch, as an earlier run left it.
+    void writeDefaults(const nlohmann::json& values) const;
 
 private:
     AppHome home_;
@@ -114,5 +119,8 @@ struct CardSample
     std::size_t pixels = 0; // near that colour
 };
 std::optional<CardSample> findCard(const Image& image, const Rect& where);
+
+// Pixels of the menu notices' warning orange in a band of a picture.
+int orangePixels(const Image& image, int top, int bottom, int left, int right);
 
 } // namespace vantora::e2e

@@ -100,22 +100,6 @@ private:
     Process process_;
 };
 
-bool isWarningOrange(const Rgb& p)
-{
-    return p.chroma() >= 120 && hueDistance(p.hue(), Rgb{255, 149, 0}.hue()) <= 15;
-}
-
-// Pixels of the warning orange in a band of the menu picture.
-int orangePixels(const Image& menu, int top, int bottom, int left, int right)
-{
-    int n = 0;
-    for (int y = top; y < bottom; ++y) {
-        for (int x = left; x < right; ++x)
-            n += isWarningOrange(menu.at(x, y)) ? 1 : 0;
-    }
-    return n;
-}
-
 // Ctrl+Alt+Super+Q is taken before the program starts: it says so in the log
 // and in the menu, and everything else keeps working.
 class TakenHotKeyTest : public HotKeyFixture

@@ -160,15 +160,17 @@ void HttpsServer::read(Connection& connection)
     request.body = connection.buffer.mid(headerEnd + 4, length);
     requests_.push_back(std::move(request));
     connection.answered = true;
-    respond(connection);
+    respond(connection, requests_.back());
 }
 
-void HttpsServer::respond(Connection& connection)
+void HttpsServer::respond(Connection& connection, const Request& request)
 {
     Answer answer = Answer::http(200);
     if (!answers_.empty()) {
         answer = std::move(answers_.front());
         answers_.pop_front();
+    } else if (responder_) {
+        answer = responder_(request);
     }
     QSslSocket* socket = connection.socket;
     switch (answer.kind) {

@@ -8,6 +8,7 @@
 #include <QUrl>
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -69,6 +70,9 @@ public:
     QUrl url(const QString& path = QStringLiteral("/api/usage")) const;
 
     void script(std::vector<Answer> answers);
+    // Answers every request whose answer is not scripted; without one, such
+    // requests get 200 with an empty body.
+    void setResponder(std::function<Answer(const Request&)> responder) { responder_ = std::move(responder); }
     const std::vector<Request>& requests() const { return requests_; }
 
     // A port on 127.0.0.1 where nothing listens.
@@ -79,10 +83,11 @@ private:
 
     void accept();
     void read(Connection& connection);
-    void respond(Connection& connection);
+    void respond(Connection& connection, const Request& request);
 
     QSslServer server_;
     std::deque<Answer> answers_;
+    std::function<Answer(const Request&)> responder_;
     std::vector<Request> requests_;
     std::vector<std::unique_ptr<Connection>> connections_;
 };

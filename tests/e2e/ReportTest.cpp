@@ -1,0 +1,119 @@
+#include "E2eTest.h"
+
+#include <ctime>
+#include <regex>
+#include <sstream>
+
+namespace vantora::e2e {
+namespace {
+
+// A local day stamp, days from today.
+std::string dayStamp(int days)
+{
+    std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    tm.tm_mday += days;
+    tm.tm_hour = 12; // away from daylight-saving gaps
+    std::mktime(&tm);
+    char text[16];
+    std::strftime(text, sizeof text, "%Y-%m-%d", &tm);
+    return text;
+}
+
+// The built program with reports and update checks going to a loopback
+// server of the test's own (the test build points both there).
+class ReportTest : public E2eTest
+{
+protected:
+    void SetUp() override
+    {
+#ifndef VANTORA_E2E_REPORT_SERVER
+        GTEST_SKIP() << "this build has no test CA; configure with -DVANTORA_TEST_PKI=ON (scripts/test does)";
+#else
+        log_ = dir_.path() / "requests.jsonl";
+        server_ = std::make_unique<Process>(
+            VANTORA_E2E_REPORT_SERVER,
+            SpawnOptions{{VANTORA_E2E_SERVER_PORT, log_.string()}, {}, dir_.path() / "server.out",
+                         dir_.path() / "server.err", {}});
+        ASSERT_TRUE(waitUntil([&] { return readFile(dir_.path() / "server.out").find("listening") != std::string::npos; },
+                              10s))
+            << readFile(dir_.path() / "server.err");
+        startXorg({{1280, 1024, 0, 0}});
+        startDesktop();
+#endif
+    }
+
+    // The requests the server got for a path.
+    std::vector<nlohmann::json> requests(const std::string& target) const
+    {
+        std::vector<nlohmann::json> result;
+        std::istringstream lines(readFile(log_));
+        for (std::string line; std::getline(lines, line);) {
+            const auto request = nlohmann::json::parse(line);
+            if (request["target"] == target)
+                result.push_back(request);
+        }
+        return result;
+    }
+
+    nlohmann::json storedCounts() const
+    {
+        return nlohmann::json{
+            {dayStamp(-1), {{"menu_open", 3}, {"identify_hotkey", 1}}},
+            {dayStamp(0), {{"badge_drag", 1}}},
+        };
+    }
+
+    TempDir dir_{"report"};
+    std::filesystem::path log_;
+    std::unique_ptr<Process> server_;
+};
+
+TEST_F(ReportTest, WithConsentAnEarlierDayIsReportedAtStartAndRemoved)
+{
+    writeDefaults({{"shareUsage", "yes"}, {"usageCounts", storedCounts()}});
+    launchApp();
+
+    std::vector<nlohmann::json> posts;
+    ASSERT_TRUE(waitUntil([&] { return !(posts = requests("/api/usage")).empty(); }, 15s)) << app().logs();
+    ASSERT_EQ(posts.size(), 1u);
+    const nlohmann::json& post = posts.front();
+    EXPECT_EQ(post["method"], "POST");
+    EXPECT_EQ(post["contentType"], "application/json");
+
+    // One compact object, its members in order.
+    const std::string body = post["body"];
+    const std::regex shape(R"(\{"app":"vantora","install":"[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[0-9a-f]{4}-[0-9a-f]{12}",)"
+                           R"("version":"[^"]+","build":"[^"]+","os":"[0-9]+\.[0-9]+(\.[0-9]+)?","day":")"
+                           + dayStamp(-1) + R"(","counts":\{[^{}]*\}\})");
+    EXPECT_TRUE(std::regex_match(body, shape)) << body;
+    const auto sent = nlohmann::json::parse(body);
+    EXPECT_EQ(sent["counts"], (nlohmann::json{{"menu_open", 3}, {"identify_hotkey", 1}}));
+
+    // The day leaves the settings file; today's counts stay for tomorrow.
+    nlohmann::json stored;
+    EXPECT_TRUE(waitUntil([&] { return (stored = defaults()).value("usageLastAttempt", "") == dayStamp(0); }, 10s))
+        << stored.dump(2);
+    EXPECT_EQ(stored["usageCounts"], (nlohmann::json{{dayStamp(0), {{"badge_drag", 1}}}}));
+    EXPECT_EQ(sent["install"], stored["installID"]);
+    EXPECT_EQ(app().stderrText().find(stored["installID"].get<std::string>()), std::string::npos)
+        << "the install id is never logged";
+    EXPECT_NE(app().stderrText().find("Vantora: usage report sent for " + dayStamp(-1) + "."), std::string::npos);
+}
+
+TEST_F(ReportTest, WithoutConsentNothingIsSent)
+{
+    writeDefaults({{"usageCounts", storedCounts()}});
+    launchApp();
+
+    // The update check reaches the same server a few seconds after the
+    // start: by then a report would have gone first.
+    ASSERT_TRUE(waitUntil([&] { return !requests("/vantora/feed.json").empty(); }, 20s)) << app().logs();
+    EXPECT_TRUE(requests("/api/usage").empty());
+    EXPECT_EQ(defaults()["usageCounts"], storedCounts());
+    EXPECT_FALSE(defaults().contains("usageLastAttempt"));
+}
+
+} // namespace
+} // namespace vantora::e2e
