@@ -7,6 +7,7 @@
 #include "support/FakePlatform.h"
 #include "usage/UsageConsent.h"
 #include "usage/UsageStore.h"
+#include "support/FreshDefaults.h"
 
 #include <QAction>
 #include <QColorDialog>
@@ -25,8 +26,7 @@ class MenuCommandsTest : public testing::Test
 protected:
     void SetUp() override
     {
-        QFile::remove(Defaults::standard().filePath());
-        Defaults::standard().reload();
+        test::freshDefaults();
         UsageConsent::set(UsageConsent::yes);
         platform_.screenList.setScreens({test::makeScreen(QStringLiteral("A"), 1, Rect{0, 0, 800, 600}),
                                          test::makeScreen(QStringLiteral("B"), 2, Rect{800, 0, 800, 600})});

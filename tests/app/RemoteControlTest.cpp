@@ -7,6 +7,7 @@
 #include "support/PrivateBus.h"
 #include "usage/UsageConsent.h"
 #include "usage/UsageStore.h"
+#include "support/FreshDefaults.h"
 
 #include <QAction>
 #include <QDBusConnectionInterface>
@@ -44,8 +45,7 @@ protected:
     {
         if (!bus_.isUp())
             GTEST_SKIP() << "no dbus-daemon";
-        QFile::remove(Defaults::standard().filePath());
-        Defaults::standard().reload();
+        test::freshDefaults();
         UsageConsent::set(UsageConsent::yes);
 
         platform_.screenList.setScreens({test::makeScreen(QStringLiteral("A"), 1, Rect{0, 0, 800, 600})});

@@ -1,5 +1,6 @@
 #include "app/Settings.h"
 #include "platform/Defaults.h"
+#include "support/FreshDefaults.h"
 
 #include <QFile>
 
@@ -15,8 +16,7 @@ class SettingsTest : public testing::Test
 protected:
     void SetUp() override
     {
-        QFile::remove(Defaults::standard().filePath());
-        Defaults::standard().reload();
+        test::freshDefaults();
     }
     static Defaults& defaults() { return Defaults::standard(); }
 };

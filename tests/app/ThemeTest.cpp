@@ -2,6 +2,7 @@
 #include "app/Theme.h"
 #include "platform/Defaults.h"
 #include "support/AlertWatcher.h"
+#include "support/FreshDefaults.h"
 
 #include <QFile>
 #include <QMessageBox>
@@ -17,8 +18,7 @@ class ThemeTest : public testing::Test
 protected:
     void SetUp() override
     {
-        QFile::remove(Defaults::standard().filePath());
-        Defaults::standard().reload();
+        test::freshDefaults();
         Theme::shared().setWarnedThisPick(false);
     }
 };

@@ -4,6 +4,7 @@
 #include "presentation/LabelWindow.h"
 #include "support/FakePointer.h"
 #include "support/FakeScreens.h"
+#include "support/FreshDefaults.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -33,8 +34,7 @@ class DisplayLabelerTest : public testing::Test
 protected:
     void SetUp() override
     {
-        QFile::remove(Defaults::standard().filePath());
-        Defaults::standard().reload();
+        test::freshDefaults();
     }
 
     void showWith(std::vector<ScreenPtr> screens)

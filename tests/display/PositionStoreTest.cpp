@@ -1,6 +1,7 @@
 #include "display/PositionStore.h"
 
 #include "platform/Defaults.h"
+#include "support/FreshDefaults.h"
 
 #include <QFile>
 #include <QVariantList>
@@ -20,8 +21,7 @@ class PositionStoreTest : public testing::Test
 protected:
     void SetUp() override
     {
-        QFile::remove(Defaults::standard().filePath());
-        Defaults::standard().reload();
+        test::freshDefaults();
     }
     static Defaults& defaults() { return Defaults::standard(); }
 

@@ -8,6 +8,7 @@
 #include "support/FakeScreens.h"
 #include "usage/UsageConsent.h"
 #include "usage/UsageStore.h"
+#include "support/FreshDefaults.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -28,8 +29,7 @@ class LabelWindowTest : public testing::Test
 protected:
     void SetUp() override
     {
-        QFile::remove(Defaults::standard().filePath());
-        Defaults::standard().reload();
+        test::freshDefaults();
     }
 
     std::unique_ptr<LabelWindow> windowOn(Rect frame, std::optional<Rect> visible = std::nullopt, bool compact = false)

@@ -11,6 +11,7 @@
 #include "usage/UsageReporter.h"
 #include "usage/UsageSchedule.h"
 #include "usage/UsageStore.h"
+#include "support/FreshDefaults.h"
 
 #include <QAction>
 #include <QFile>
@@ -73,8 +74,7 @@ class UsageMenuTest : public testing::Test
 protected:
     void SetUp() override
     {
-        QFile::remove(Defaults::standard().filePath());
-        Defaults::standard().reload();
+        test::freshDefaults();
     }
 
     void install()

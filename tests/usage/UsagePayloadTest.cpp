@@ -5,6 +5,7 @@
 #include "app/AppVersion.h"
 #include "app/BuildSettings.h"
 #include "platform/Defaults.h"
+#include "support/FreshDefaults.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -21,8 +22,7 @@ class UsagePayloadTest : public testing::Test
 protected:
     void SetUp() override
     {
-        QFile::remove(Defaults::standard().filePath());
-        Defaults::standard().reload();
+        test::freshDefaults();
     }
     static Defaults& defaults() { return Defaults::standard(); }
 };

@@ -6,6 +6,7 @@
 #include "usage/InstallID.h"
 #include "usage/UsageConsent.h"
 #include "usage/UsageStore.h"
+#include "support/FreshDefaults.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -42,8 +43,7 @@ class UsageReporterTest : public testing::Test
 protected:
     void SetUp() override
     {
-        QFile::remove(Defaults::standard().filePath());
-        Defaults::standard().reload();
+        test::freshDefaults();
         UsageConsent::set(UsageConsent::yes);
         for (const QString& day : threeDays + QStringList{today})
             UsageStore::increment(QStringLiteral("menu_open"), day, clock);

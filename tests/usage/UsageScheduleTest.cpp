@@ -6,6 +6,7 @@
 #include "usage/UsageConsent.h"
 #include "usage/UsageReporter.h"
 #include "usage/UsageStore.h"
+#include "support/FreshDefaults.h"
 
 #include <QFile>
 #include <QTest>
@@ -28,8 +29,7 @@ class UsageScheduleTest : public testing::Test
 protected:
     void SetUp() override
     {
-        QFile::remove(Defaults::standard().filePath());
-        Defaults::standard().reload();
+        test::freshDefaults();
         testing::internal::CaptureStderr(); // the cycle's own log lines are tested elsewhere
     }
     void TearDown() override { testing::internal::GetCapturedStderr(); }

@@ -4,6 +4,7 @@
 
 #include "FixedClock.h"
 #include "platform/Defaults.h"
+#include "support/FreshDefaults.h"
 
 #include <QFile>
 #include <QVariantMap>
@@ -21,8 +22,7 @@ class UsageTrackerTest : public testing::Test
 protected:
     void SetUp() override
     {
-        QFile::remove(Defaults::standard().filePath());
-        Defaults::standard().reload();
+        test::freshDefaults();
     }
     static Defaults& defaults() { return Defaults::standard(); }
 

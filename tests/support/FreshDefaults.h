@@ -1,0 +1,17 @@
+#pragma once
+
+#include "platform/Defaults.h"
+
+#include <QFile>
+
+namespace vantora::test {
+
+// Empties the real settings file of the test run (the test main points
+// XDG_CONFIG_HOME at a temporary folder) and what the store holds in memory.
+inline void freshDefaults()
+{
+    QFile::remove(Defaults::standard().filePath());
+    Defaults::standard().reload();
+}
+
+} // namespace vantora::test
