@@ -9,11 +9,17 @@ namespace vantora {
 
 namespace {
 
-void fillCapsule(QPainter& painter, const QRectF& r, const QColor& colour)
+void addCapsule(QPainterPath& path, const QRectF& r)
 {
     const double radius = std::min(r.width(), r.height()) / 2;
-    painter.setBrush(colour);
-    painter.drawRoundedRect(r, radius, radius);
+    path.addRoundedRect(r, radius, radius);
+}
+
+void fillCapsule(QPainter& painter, const QRectF& r, const QColor& colour)
+{
+    QPainterPath capsule;
+    addCapsule(capsule, r);
+    painter.fillPath(capsule, colour);
 }
 
 } // namespace
@@ -27,23 +33,37 @@ double DistanceBar::filledWidth(double fill, double width)
 
 void DistanceBar::paint(QPainter& painter, const QPointF& topLeft) const
 {
-    const QRectF track(topLeft, size());
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    fillCapsule(painter, track, QColor::fromRgbF(0, 0, 0, 0.5f));
+    paintTrack(painter, topLeft);
+    paintFill(painter, topLeft);
+    paintRim(painter, topLeft);
+    painter.restore();
+}
+
+void DistanceBar::paintTrack(QPainter& painter, const QPointF& topLeft) const
+{
+    fillCapsule(painter, QRectF(topLeft, size()), QColor::fromRgbF(0, 0, 0, 0.5f));
+}
+
+void DistanceBar::paintFill(QPainter& painter, const QPointF& topLeft) const
+{
     const double filled = filledWidth(fill, width);
     if (filled > 0)
-        fillCapsule(painter, QRectF(track.topLeft(), QSizeF(filled, height)), color);
+        fillCapsule(painter, QRectF(topLeft, QSizeF(filled, height)), color);
+}
 
-    // The rim lies wholly inside the edge.
+void DistanceBar::paintRim(QPainter& painter, const QPointF& topLeft) const
+{
+    // The ring between the edge and the edge moved in by the rim's width:
+    // a stroke wholly inside the edge, filled, which costs less than a pen.
     constexpr double rim = 0.5;
-    const QRectF edge = track.adjusted(rim / 2, rim / 2, -rim / 2, -rim / 2);
-    const double radius = std::min(edge.width(), edge.height()) / 2;
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(QColor::fromRgbF(1, 1, 1, 0.3f), rim));
-    painter.drawRoundedRect(edge, radius, radius);
-    painter.restore();
+    const QRectF edge(topLeft, size());
+    QPainterPath ring;
+    ring.setFillRule(Qt::OddEvenFill);
+    addCapsule(ring, edge);
+    addCapsule(ring, edge.adjusted(rim, rim, -rim, -rim));
+    painter.fillPath(ring, QColor::fromRgbF(1, 1, 1, 0.3f));
 }
 
 } // namespace vantora

@@ -22,6 +22,13 @@ struct DistanceBar
 
     QSizeF size() const { return {width, height}; }
     void paint(QPainter& painter, const QPointF& topLeft) const;
+
+    // What paint() draws, in its order, for a caller that keeps the track
+    // drawn and redraws only the rest while the fill moves. They use the
+    // painter's render hints and leave its pen and brush alone.
+    void paintTrack(QPainter& painter, const QPointF& topLeft) const;
+    void paintFill(QPainter& painter, const QPointF& topLeft) const;
+    void paintRim(QPainter& painter, const QPointF& topLeft) const;
 };
 
 } // namespace vantora

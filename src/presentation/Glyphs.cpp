@@ -1,6 +1,7 @@
 #include "presentation/Glyphs.h"
 
 #include <QPainter>
+#include <QPainterPathStroker>
 
 namespace vantora::Glyphs {
 
@@ -86,21 +87,40 @@ void cursorClick(QPainter& painter, const QRectF& box, const QColor& colour)
     painter.restore();
 }
 
-void arrowUp(QPainter& painter, const QRectF& box, const QColor& colour)
+namespace {
+
+// The arrow's centre line and pen, in the unit square: the tail at the
+// bottom is the point farthest from the centre.
+constexpr double arrowTail = 0.92;
+constexpr double arrowPen = 0.14;
+
+} // namespace
+
+QPainterPath arrowUpOutline(const QRectF& box)
 {
     const UnitSquare at(box);
     QPainterPath arrow;
-    arrow.moveTo(at(0.5, 0.92));
+    arrow.moveTo(at(0.5, arrowTail));
     arrow.lineTo(at(0.5, 0.1));
     arrow.moveTo(at(0.17, 0.43));
     arrow.lineTo(at(0.5, 0.1));
     arrow.lineTo(at(0.83, 0.43));
 
+    QPainterPathStroker stroker(roundPen(Qt::black, arrowPen * at.side));
+    return stroker.createStroke(arrow);
+}
+
+double arrowUpReach(const QRectF& box)
+{
+    const UnitSquare at(box);
+    return (arrowTail - 0.5 + arrowPen / 2) * at.side;
+}
+
+void arrowUp(QPainter& painter, const QRectF& box, const QColor& colour)
+{
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(roundPen(colour, 0.14 * at.side));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPath(arrow);
+    painter.fillPath(arrowUpOutline(box), colour);
     painter.restore();
 }
 

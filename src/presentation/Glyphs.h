@@ -21,6 +21,14 @@ void cursorClick(QPainter& painter, const QRectF& box, const QColor& colour);
 // rotation about the centre turns it in place.
 void arrowUp(QPainter& painter, const QRectF& box, const QColor& colour);
 
+// The ink of arrowUp as one filled outline, for a caller that keeps it and
+// fills it turned many times.
+QPainterPath arrowUpOutline(const QRectF& box);
+
+// How far arrowUp's ink reaches from the box's centre: how far its farthest
+// point travels per radian it turns.
+double arrowUpReach(const QRectF& box);
+
 // A monitor: a screen outline on a short stand.
 void monitor(QPainter& painter, const QRectF& box, const QColor& colour);
 

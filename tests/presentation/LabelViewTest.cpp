@@ -6,6 +6,8 @@
 #include <QCoreApplication>
 #include <QFontMetricsF>
 #include <QImage>
+#include <QPaintEvent>
+#include <QRegion>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTranslator>
@@ -27,6 +29,7 @@ constexpr double inf = std::numeric_limits<double>::infinity();
 // Where the full form puts things: 14 of padding, the 20 by 20 glyph frame
 // centred over the 30-wide bar, the 29-high indicator centred in the 40.
 const QRect fullGlyphFrame(19, 5, 20, 20);
+const QRect fullIndicator(14, 5, 30, 29);
 constexpr int barRow = 31;
 constexpr int textLeft = 14 + 30 + 10;
 
@@ -333,10 +336,19 @@ protected:
     {
         bool eventFilter(QObject*, QEvent* event) override
         {
-            count += event->type() == QEvent::Paint;
+            if (event->type() == QEvent::Paint) {
+                ++count;
+                region += static_cast<QPaintEvent*>(event)->region();
+            }
             return false;
         }
+        void reset()
+        {
+            count = 0;
+            region = {};
+        }
         int count = 0;
+        QRegion region;
     };
 
     QVariantAnimation* animation(const char* name) const
@@ -365,6 +377,14 @@ protected:
         return paints.count;
     }
 
+    // The same picture as a view made afresh for the model and the theme as
+    // they are now.
+    void expectPictureOfTheModel()
+    {
+        LabelView fresh(model, false);
+        EXPECT_EQ(render(view), render(fresh));
+    }
+
     LabelView view{model, false};
     PaintCounter paints;
 };
@@ -387,6 +407,107 @@ TEST_F(ShownLabelViewTest, RepaintsOnlyWhenSomethingChanged)
     paints.count = 0;
     Theme::shared().setActive(violet);
     EXPECT_TRUE(QTest::qWaitFor([&] { return paints.count > 0; }, 1000));
+}
+
+TEST_F(ShownLabelViewTest, StepsTooSmallToSeeAreDrawnOnceTheyAddUp)
+{
+    // At rest the fixture shows a fill of 0.5 on the 30-wide bar and an angle
+    // of 1; the arrow's ink reaches less than 10 from the frame's centre.
+    const struct
+    {
+        const char* animation;
+        double step;
+        int invisibleSteps; // their sum moves nothing by a quarter of a pixel
+        int visibleBy;      // by then the sum moves something by more
+    } cases[] = {
+        {"distanceFill", 0.002, 4, 5},  // 0.06 of a pixel a step
+        {"distanceFill", -0.002, 4, 5},
+        {"arrowAngle", 0.006, 4, 8},    // under 0.06 of a pixel a step
+        {"arrowAngle", -0.006, 4, 8},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.animation) + (c.step > 0 ? ", growing" : ", shrinking"));
+        model.update(false, QStringLiteral("Left"), 0.5, 1.0);
+        settle();
+        const bool fill = std::string(c.animation) == "distanceFill";
+        double fillValue = 0.5, angleValue = 1.0;
+        const auto step = [&] {
+            (fill ? fillValue : angleValue) += c.step;
+            model.update(false, QStringLiteral("Left"), fillValue, angleValue);
+            EXPECT_EQ(fill ? model.distanceFill() : *model.arrowAngle(), fill ? fillValue : angleValue)
+                << "the model takes every value";
+        };
+
+        paints.reset();
+        for (int i = 0; i < c.invisibleSteps; ++i)
+            step();
+        QTest::qWait(50);
+        EXPECT_EQ(paints.count, 0);
+        EXPECT_TRUE(idle());
+
+        int steps = c.invisibleSteps;
+        while (idle() && steps < c.visibleBy) {
+            step();
+            ++steps;
+        }
+        const QVariantAnimation* a = animation(c.animation);
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->state(), QAbstractAnimation::Running) << "still at rest after " << steps << " steps";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return paints.count > 0; }, 1000));
+        settle();
+        // Its frames are drawn only once they show, and the last one always.
+        EXPECT_LE(paints.count, 2);
+        // All the steps are shown, not only the last one.
+        expectPictureOfTheModel();
+    }
+}
+
+TEST_F(ShownLabelViewTest, WhileThePointerMovesOnlyTheIndicatorIsRedrawn)
+{
+    // The fill grows and the arrow turns together, as on every sample.
+    paints.reset();
+    model.update(false, QStringLiteral("Left"), 0.8, 1.5);
+    settle();
+    EXPECT_GT(paints.count, 0);
+    EXPECT_TRUE(fullIndicator.contains(paints.region.boundingRect()));
+    expectPictureOfTheModel();
+
+    // Changes of the pill or the text redraw all of it.
+    paints.reset();
+    model.update(true, std::nullopt, 0, std::nullopt);
+    settle();
+    EXPECT_TRUE(paints.region.boundingRect() == view.rect());
+    expectPictureOfTheModel();
+}
+
+TEST_F(ShownLabelViewTest, EveryChangeOfTextPillOrThemeIsShown)
+{
+    const QString wide = QStringLiteral("The projector in the meeting room upstairs");
+    const struct
+    {
+        const char* label;
+        bool here;
+        std::optional<QString> name;
+        std::optional<QColor> active; // set after the model
+    } steps[] = {
+        {"another name as wide", false, QStringLiteral("Lefu"), std::nullopt},
+        {"a wider name", false, wide, std::nullopt},
+        {"the colour, elsewhere", false, wide, QColor(240, 140, 20)},
+        {"here", true, std::nullopt, std::nullopt},
+        {"the colour, here", true, std::nullopt, violet},
+        {"elsewhere again", false, QStringLiteral("Left"), std::nullopt},
+        {"no name", false, std::nullopt, std::nullopt},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.label);
+        paints.reset();
+        model.update(s.here, s.name, 0.5, s.here ? std::nullopt : std::optional(1.0));
+        if (s.active)
+            Theme::shared().setActive(*s.active);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return paints.count > 0; }, 1000));
+        settle();
+        expectPictureOfTheModel();
+    }
 }
 
 TEST_F(ShownLabelViewTest, EachValueAnimatesWithItsOwnCurve)
