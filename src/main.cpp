@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <vector>
 
 using namespace vantora;
 
@@ -63,6 +64,30 @@ int handOver(Action action, const std::optional<QDBusConnection>& bus)
     return RemoteControl::call(*bus, *method) ? EXIT_SUCCESS : EXIT_FAILURE;
 }
 
+// Environment settings for Qt, in force only while it starts: programs
+// started from here (a browser for a link) must not inherit them.
+class QtStartSettings
+{
+public:
+    void setUnlessGiven(const char* name, const QByteArray& value)
+    {
+        if (!qEnvironmentVariableIsEmpty(name))
+            return;
+        qputenv(name, value);
+        set_.push_back(name);
+    }
+
+    void takeBack()
+    {
+        for (const char* name : set_)
+            qunsetenv(name);
+        set_.clear();
+    }
+
+private:
+    std::vector<const char*> set_;
+};
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -83,8 +108,12 @@ int main(int argc, char* argv[])
 
     // X11 first: on a Wayland session the program runs on XWayland, where it
     // can follow the pointer and grab keys at all.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "xcb");
+    QtStartSettings qtSettings;
+    qtSettings.setUnlessGiven("QT_QPA_PLATFORM", "xcb");
+    // The badges are small and redrawn many times a second: sending their
+    // pixels costs less than shared memory, after which every repaint has to
+    // wait for the X server to be done with the last one.
+    qtSettings.setUnlessGiven("QT_XCB_NO_MITSHM", "1");
     if (const auto problem = DisplayCheck::problem()) {
         Log::write(*problem);
         return EXIT_FAILURE;
@@ -94,6 +123,7 @@ int main(int argc, char* argv[])
     // store, and nothing on the command line changes them.
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
+    qtSettings.takeBack();
     QApplication::setApplicationName(QStringLiteral("vantora"));
     QApplication::setOrganizationName(QStringLiteral("Halcott"));
     QApplication::setDesktopFileName(QStringLiteral("app.halcott.Vantora"));

@@ -78,11 +78,17 @@ struct Exchange
 
 QtHttpClient::QtHttpClient(Disconnected disconnected, QObject* parent)
     : QObject(parent)
-    , tls_(makeTlsConfiguration())
     , disconnected_(std::move(disconnected))
 {
     // Redirects are followed, but never from HTTPS to plain HTTP.
     manager_.setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+}
+
+const QSslConfiguration& QtHttpClient::tlsConfiguration() const
+{
+    if (!tls_)
+        tls_ = makeTlsConfiguration();
+    return *tls_;
 }
 
 QtHttpClient::~QtHttpClient()
@@ -120,7 +126,7 @@ void QtHttpClient::send(const HttpRequest& request, std::function<void(HttpResul
         return;
     }
     QNetworkRequest out(request.url);
-    out.setSslConfiguration(tls_);
+    out.setSslConfiguration(tlsConfiguration());
     out.setTransferTimeout(int(request.timeout.count()));
     for (const auto& [name, value] : request.headers)
         out.setRawHeader(name, value);

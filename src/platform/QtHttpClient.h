@@ -7,6 +7,7 @@
 #include <QSslConfiguration>
 
 #include <functional>
+#include <optional>
 
 namespace vantora {
 
@@ -25,8 +26,9 @@ public:
 
     void send(const HttpRequest& request, std::function<void(HttpResult)> done) override;
 
-    // What every request is verified with.
-    const QSslConfiguration& tlsConfiguration() const { return tls_; }
+    // What every request is verified with; made at the first request, as
+    // listing the system's authorities takes a while and most runs send late.
+    const QSslConfiguration& tlsConfiguration() const;
 
     // The system's reachability, from the first backend that offers it. Without
     // one (logged once) the machine never counts as disconnected.
@@ -34,7 +36,7 @@ public:
 
 private:
     QNetworkAccessManager manager_;
-    QSslConfiguration tls_;
+    mutable std::optional<QSslConfiguration> tls_;
     Disconnected disconnected_;
 };
 

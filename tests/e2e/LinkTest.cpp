@@ -30,7 +30,14 @@ protected:
         const auto bin = dir_.sub("bin");
         if (!opened.empty()) {
             const auto script = bin / "xdg-open";
-            std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << opened.string() << "'\n";
+            // It also notes the settings the program gives Qt for itself, with
+            // the shell alone: PATH holds nothing else.
+            std::ofstream(script)
+                << "#!/bin/sh\n"
+                << "printf '%s' \"${QT_QPA_PLATFORM+QT_QPA_PLATFORM=$QT_QPA_PLATFORM }"
+                   "${QT_XCB_NO_MITSHM+QT_XCB_NO_MITSHM=$QT_XCB_NO_MITSHM}\" >> '"
+                << opened.string() << ".env'\n"
+                << "printf '%s\\n' \"$1\" >> '" << opened.string() << "'\n";
             ::chmod(script.c_str(), 0755);
         }
         return {
@@ -90,6 +97,7 @@ TEST_F(LinkTest, SupportOpensTheSupportPageInTheBrowser)
     std::string pages;
     EXPECT_TRUE(waitUntil([&] { return !(pages = readFile(opened)).empty(); }, 5s)) << "the browser was not started";
     EXPECT_EQ(pages, supportPage + "\n");
+    EXPECT_EQ(readFile(opened.string() + ".env"), "") << "the browser inherited the program's Qt settings";
     EXPECT_FALSE(dialog().has_value()) << "a warning for a page that opened";
     EXPECT_EQ(linkLines(), 0u) << app().stderrText();
 }
