@@ -85,16 +85,6 @@ std::map<std::string, long long> cpuNsByThread(pid_t pid)
     return result;
 }
 
-double residentMb(pid_t pid)
-{
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stod(line.substr(6)) / 1024.0; // kB
-    }
-    return 0;
-}
-
 // Counts what is drawn into a set of windows, on a connection of its own.
 class RepaintCounter
 {

@@ -30,16 +30,6 @@ struct Sample
     double rssMb = 0;
 };
 
-double residentMb(pid_t pid)
-{
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stod(line.substr(6)) / 1024.0; // kB
-    }
-    return 0;
-}
-
 std::uint32_t trayPanel(XClient& x)
 {
     for (const WindowInfo& w : x.descendants(x.root())) {

@@ -114,6 +114,16 @@ std::string readFile(const std::filesystem::path& path)
     return text.str();
 }
 
+double residentMb(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stod(line.substr(6)) / 1024.0; // kB
+    }
+    return 0;
+}
+
 Process::Process(std::string program, SpawnOptions options)
     : program_(std::move(program))
 {

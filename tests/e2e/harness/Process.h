@@ -84,4 +84,7 @@ std::vector<std::string> mergedEnvironment(const Environment& changes);
 
 std::string readFile(const std::filesystem::path& path);
 
+// The process's resident set (VmRSS) in MB, or 0 once it is gone.
+double residentMb(pid_t pid);
+
 } // namespace vantora::e2e

@@ -358,14 +358,7 @@ void VirtualDisplay::moveMonitor(const std::string& handle, int x, int y)
     Monitor& m = find(handle);
     m.placement.x = x;
     m.placement.y = y;
-    if (kind_ == Kind::Xvfb) {
-        // Qt misses a monitor changed in place; remove and add in two steps.
-        xrandr({"--delmonitor", handle});
-        setXvfbMonitor(m, handle == primary_);
-        waitForLayout();
-    } else {
-        applyXorg();
-    }
+    applyPlacement(m);
 }
 
 void VirtualDisplay::resizeMonitor(const std::string& handle, int width, int height)
@@ -373,9 +366,15 @@ void VirtualDisplay::resizeMonitor(const std::string& handle, int width, int hei
     Monitor& m = find(handle);
     m.placement.width = width;
     m.placement.height = height;
+    applyPlacement(m);
+}
+
+void VirtualDisplay::applyPlacement(const Monitor& m)
+{
     if (kind_ == Kind::Xvfb) {
-        xrandr({"--delmonitor", handle});
-        setXvfbMonitor(m, handle == primary_);
+        // Qt misses a monitor changed in place; remove and add in two steps.
+        xrandr({"--delmonitor", m.handle});
+        setXvfbMonitor(m, m.handle == primary_);
         waitForLayout();
     } else {
         applyXorg();

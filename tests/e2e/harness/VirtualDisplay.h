@@ -93,6 +93,8 @@ private:
     std::string ensureMode(int width, int height);
     void applyXorg(const std::vector<std::string>& turnOff = {});
     void setXvfbMonitor(const Monitor& m, bool primary);
+    // Puts a monitor whose placement changed where it now belongs.
+    void applyPlacement(const Monitor& m);
     void waitForLayout();
     Monitor& find(const std::string& handle);
 
