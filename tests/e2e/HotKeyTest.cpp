@@ -1,6 +1,7 @@
 #include "E2eTest.h"
 
 #include <algorithm>
+#include <cctype>
 #include <functional>
 #include <sstream>
 
@@ -59,6 +60,66 @@ TEST_P(HotKeyTest, CtrlAltSuperQQuits)
 
 INSTANTIATE_TEST_SUITE_P(Lock, HotKeyTest, ::testing::Values(nullptr, "Num_Lock", "Caps_Lock"),
                          [](const auto& info) { return std::string(info.param ? info.param : "None"); });
+
+// The keyboard mapping changes while the program runs, as when a desktop
+// sets the user's layout after login: the combinations follow the letters.
+class RemappedHotKeyTest : public HotKeyFixture
+{
+protected:
+    void SetUp() override
+    {
+        startXorg(threeMonitors);
+        startDesktop();
+        launchApp();
+    }
+
+    // Runs xmodmap on the display and gives its output.
+    std::string xmodmap(std::vector<std::string> args)
+    {
+        const TempDir dir("vantora-e2e-xmodmap");
+        SpawnOptions options;
+        options.args = std::move(args);
+        options.env = display().environment();
+        options.stdoutPath = dir.path() / "out.log";
+        const ExitStatus status = Process::run("xmodmap", std::move(options));
+        EXPECT_TRUE(status.exitedWith(0)) << "xmodmap: " << status.describe();
+        return readFile(dir.path() / "out.log");
+    }
+
+    // The key code whose first symbols are the letter and its capital.
+    std::string keycodeOf(const std::string& table, char letter)
+    {
+        const std::string symbols = std::string(" = ") + letter + " " + char(std::toupper(letter));
+        std::istringstream lines(table);
+        for (std::string line; std::getline(lines, line);) {
+            if (line.starts_with("keycode") && line.find(symbols) != std::string::npos)
+                return line.substr(7, line.find('=') - 7);
+        }
+        return {};
+    }
+};
+
+TEST_F(RemappedHotKeyTest, ACombinationMovesWithItsLetterToAnotherKey)
+{
+    std::vector<WindowInfo> shown;
+    ASSERT_TRUE(pressUntil("ctrl+alt+super+i", [&] { return (shown = overlays()).size() == 3; }))
+        << shown.size() << " overlays before the change";
+    ASSERT_TRUE(waitUntil([&] { return overlays().empty(); }, 5s));
+
+    // I and O change keys.
+    const std::string table = xmodmap({"-pke"});
+    const std::string i = keycodeOf(table, 'i'), o = keycodeOf(table, 'o');
+    ASSERT_FALSE(i.empty() || o.empty()) << table;
+    xmodmap({"-e", "keycode " + i + " = o O", "-e", "keycode " + o + " = i I"});
+
+    EXPECT_TRUE(pressUntil("ctrl+alt+super+i", [&] { return (shown = overlays()).size() == 3; }))
+        << shown.size() << " overlays from the key that types I now\n" << app().logs();
+    ASSERT_TRUE(waitUntil([&] { return overlays().empty(); }, 5s));
+    // The key that typed I before is let go.
+    input().key("ctrl+alt+super+o");
+    EXPECT_FALSE(waitUntil([&] { return !overlays().empty(); }, 1500ms)) << "the old key still identifies";
+    EXPECT_TRUE(app().process().running());
+}
 
 // Another program holding Ctrl+Alt+Super+<key> on the root window, with the
 // lock variants, until it is stopped.

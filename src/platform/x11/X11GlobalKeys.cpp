@@ -1,11 +1,14 @@
 #include "platform/x11/X11GlobalKeys.h"
 
+#include "platform/Log.h"
+
 #include <QCoreApplication>
 #include <QKeySequence>
 
 #include <xcb/xcb.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 namespace vantora {
@@ -22,13 +25,32 @@ std::optional<std::uint32_t> keysymOf(Qt::Key key)
     return std::nullopt;
 }
 
+std::uint8_t firstEventOf(xcb_connection_t* connection, const char* extension)
+{
+    std::unique_ptr<xcb_query_extension_reply_t, decltype(&std::free)> reply(
+        xcb_query_extension_reply(connection,
+                                  xcb_query_extension(connection, std::uint16_t(std::strlen(extension)), extension),
+                                  nullptr),
+        &std::free);
+    return reply && reply->present ? reply->first_event : 0;
+}
+
+// The keyboard extension's events that replace the core MappingNotify for
+// clients using it, as Qt does.
+constexpr std::uint8_t xkbNewKeyboardNotify = 0;
+constexpr std::uint8_t xkbMapNotify = 1;
+
 } // namespace
 
 X11GlobalKeys::X11GlobalKeys(X11Connection x11)
     : x11_(x11)
     , keymap_(x11.connection)
     , numLockMask_(keymap_.numLockMask())
+    , xkbFirstEvent_(firstEventOf(x11.connection, "XKEYBOARD"))
 {
+    mappingChanged_.setSingleShot(true);
+    mappingChanged_.setInterval(0);
+    QObject::connect(&mappingChanged_, &QTimer::timeout, &mappingChanged_, [this] { followKeyboardMapping(); });
 }
 
 X11GlobalKeys::~X11GlobalKeys()
@@ -73,16 +95,23 @@ std::uint16_t X11GlobalKeys::modifierMask(Qt::KeyboardModifiers modifiers) const
 
 Expected<GlobalKeys::Ref, int> X11GlobalKeys::grab(QKeyCombination combination, std::uint32_t id)
 {
-    const auto keysym = keysymOf(combination.key());
-    if (!keysym)
-        return unexpected(int(XCB_VALUE));
-
     Grab grab;
     grab.id = id;
-    grab.modifiers = modifierMask(combination.keyboardModifiers());
-    grab.keycodes = keymap_.keycodes(*keysym);
+    grab.combination = combination;
+    if (const int status = take(grab); status != 0)
+        return unexpected(status);
+    const Ref ref = nextRef_++;
+    grabs_.emplace(ref, std::move(grab));
+    return ref;
+}
+
+int X11GlobalKeys::take(Grab& grab)
+{
+    grab.modifiers = modifierMask(grab.combination.keyboardModifiers());
+    const auto keysym = keysymOf(grab.combination.key());
+    grab.keycodes = keysym ? keymap_.keycodes(*keysym) : std::vector<xcb_keycode_t>{};
     if (grab.keycodes.empty())
-        return unexpected(int(XCB_VALUE));
+        return XCB_VALUE;
 
     std::vector<xcb_void_cookie_t> cookies;
     for (const xcb_keycode_t code : grab.keycodes) {
@@ -101,13 +130,26 @@ Expected<GlobalKeys::Ref, int> X11GlobalKeys::grab(QKeyCombination combination, 
     }
     if (status != 0) {
         ungrab(grab);
+        grab.keycodes.clear();
         xcb_flush(x11_.connection);
-        return unexpected(status);
     }
+    return status;
+}
 
-    const Ref ref = nextRef_++;
-    grabs_.emplace(ref, std::move(grab));
-    return ref;
+void X11GlobalKeys::followKeyboardMapping()
+{
+    // Released with the lock variants they were taken with.
+    for (const auto& [ref, grab] : grabs_)
+        ungrab(grab);
+    keymap_.reload();
+    numLockMask_ = keymap_.numLockMask();
+    for (auto& [ref, grab] : grabs_) {
+        if (const int status = take(grab); status != 0)
+            Log::write(QStringLiteral("hotkey %1 lost after a keyboard change (status=%2); use the menu.")
+                           .arg(QKeySequence(grab.combination).toString(QKeySequence::PortableText))
+                           .arg(status));
+    }
+    xcb_flush(x11_.connection);
 }
 
 std::vector<std::uint16_t> X11GlobalKeys::lockVariants() const
@@ -132,6 +174,20 @@ void X11GlobalKeys::release(Ref ref)
     xcb_flush(x11_.connection);
 }
 
+bool X11GlobalKeys::isKeyboardMappingChange(const xcb_generic_event_t& event) const
+{
+    const std::uint8_t type = event.response_type & 0x7f;
+    if (type == XCB_MAPPING_NOTIFY) {
+        const auto& notify = reinterpret_cast<const xcb_mapping_notify_event_t&>(event);
+        return notify.request == XCB_MAPPING_KEYBOARD || notify.request == XCB_MAPPING_MODIFIER;
+    }
+    // The keyboard extension's events share one code; the second byte tells them apart.
+    if (xkbFirstEvent_ == 0 || type != xkbFirstEvent_)
+        return false;
+    const std::uint8_t xkbType = reinterpret_cast<const std::uint8_t*>(&event)[1];
+    return xkbType == xkbNewKeyboardNotify || xkbType == xkbMapNotify;
+}
+
 void X11GlobalKeys::ungrab(const Grab& grab)
 {
     // Ungrabbing a variant this client never got is harmless: the server only
@@ -147,6 +203,12 @@ bool X11GlobalKeys::nativeEventFilter(const QByteArray& eventType, void* message
     if (eventType != "xcb_generic_event_t" || !handler_)
         return false;
     const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if (isKeyboardMappingChange(*event)) {
+        // Qt needs the event too, to read the new mapping itself.
+        if (!grabs_.empty())
+            mappingChanged_.start();
+        return false;
+    }
     if ((event->response_type & 0x7f) != XCB_KEY_PRESS)
         return false;
 

@@ -5,6 +5,8 @@
 #include "platform/x11/X11Keymap.h"
 
 #include <QAbstractNativeEventFilter>
+#include <QKeyCombination>
+#include <QTimer>
 
 #include <map>
 #include <vector>
@@ -12,7 +14,9 @@
 namespace vantora {
 
 // Global key combinations on X11: passive key grabs on the root window,
-// presses picked out of Qt's event stream by a native event filter.
+// presses picked out of Qt's event stream by a native event filter. Grabs
+// follow the keyboard mapping: after a change (a layout set after login, say)
+// every combination is grabbed again on the keys that now produce it.
 class X11GlobalKeys final : public GlobalKeys, private QAbstractNativeEventFilter
 {
 public:
@@ -28,12 +32,18 @@ private:
     struct Grab
     {
         std::uint32_t id = 0;
+        QKeyCombination combination;
         std::vector<xcb_keycode_t> keycodes;
         std::uint16_t modifiers = 0;
     };
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+    bool isKeyboardMappingChange(const xcb_generic_event_t& event) const;
+    void followKeyboardMapping();
     std::uint16_t modifierMask(Qt::KeyboardModifiers modifiers) const;
+    // Grabs the combination on the keys that produce it now; 0 or the
+    // status of the refusal, after which nothing of it stays grabbed.
+    int take(Grab& grab);
     void ungrab(const Grab& grab);
     std::vector<std::uint16_t> lockVariants() const;
 
@@ -44,6 +54,10 @@ private:
     std::map<Ref, Grab> grabs_;
     Ref nextRef_ = 1;
     std::uint16_t numLockMask_ = 0;
+    // The keyboard extension's first event code; 0 without the extension.
+    std::uint8_t xkbFirstEvent_ = 0;
+    // One regrab for a burst of mapping announcements.
+    QTimer mappingChanged_;
 };
 
 } // namespace vantora

@@ -29,6 +29,12 @@ X11Keymap::~X11Keymap()
     xcb_key_symbols_free(symbols_);
 }
 
+void X11Keymap::reload()
+{
+    xcb_key_symbols_free(symbols_);
+    symbols_ = xcb_key_symbols_alloc(connection_);
+}
+
 std::vector<xcb_keycode_t> X11Keymap::keycodes(std::uint32_t keysym) const
 {
     std::vector<xcb_keycode_t> result;

@@ -22,6 +22,9 @@ public:
     X11Keymap(const X11Keymap&) = delete;
     X11Keymap& operator=(const X11Keymap&) = delete;
 
+    // Forgets the mapping read so far, after the server announced a change.
+    void reload();
+
     std::vector<xcb_keycode_t> keycodes(std::uint32_t keysym) const;
 
     // The modifier bit driven by either key of the pair; the usual bit when
