@@ -140,7 +140,7 @@ void AppDelegate::buildMenu()
 
     const auto version = AppVersion::plist(QStringLiteral("CFBundleShortVersionString"));
     QAction* title = menu_->addAction(QStringLiteral("Vantora ")
-                                      + (version ? *version : QStringLiteral("(no version in Info.plist)")));
+                                      + (version ? *version : QStringLiteral("(no version in the build)")));
     title->setEnabled(false);
     menu_->addSeparator();
 

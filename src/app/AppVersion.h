@@ -7,14 +7,14 @@
 
 namespace vantora {
 
-// The application's version texts, kept in a table of build settings under the
-// keys of an application bundle's Info.plist.
+// The application's version texts, kept in a table of build settings under
+// the keys that name them on every platform the program ships for.
 namespace AppVersion {
 
 struct Missing
 {
     QString key;
-    QString description() const { return QStringLiteral("Info.plist has no ") + key; }
+    QString description() const { return QStringLiteral("the build has no ") + key; }
 };
 
 // The compiled-in table.

@@ -5,6 +5,8 @@
 
 #include <QVariantList>
 
+#include <algorithm>
+
 namespace vantora::Settings {
 
 namespace {
@@ -15,6 +17,14 @@ const QString colourKey = QStringLiteral("activeColorRGBA");
 bool isReal(const QVariant& v)
 {
     return v.typeId() == QMetaType::Double || v.typeId() == QMetaType::LongLong;
+}
+
+// A component outside 0...1 would make an invalid or unpaintable colour: the
+// badges would turn invisible.
+float component(const QVariant& v)
+{
+    const double value = v.toDouble();
+    return value >= 0 ? float(std::min(value, 1.0)) : 0.0f;
 }
 
 } // namespace
@@ -45,10 +55,8 @@ QColor loadActiveColor()
         Log::write(QStringLiteral("%1 has an unexpected shape, using the starting orange.").arg(colourKey));
         return startingOrange();
     }
-    // Extended RGB keeps components outside 0...1, which wide-gamut colours
-    // have in sRGB.
-    return QColor::fromRgbF(components[0].toFloat(), components[1].toFloat(), components[2].toFloat(),
-                            components[3].toFloat());
+    return QColor::fromRgbF(component(components[0]), component(components[1]), component(components[2]),
+                            component(components[3]));
 }
 
 Expected<void, ColourNotSaved> saveActiveColor(const QColor& colour)

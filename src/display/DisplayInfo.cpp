@@ -11,7 +11,8 @@ std::optional<DisplayInfo> DisplayInfo::make(ScreenPtr screen)
 {
     const std::optional<std::uint32_t> id = screen ? screen->displayNumber() : std::nullopt;
     if (!id) {
-        Log::write(QStringLiteral("NSScreen missing NSScreenNumber \u2014 skipping this display."));
+        Log::write(QStringLiteral("display %1 has no usable identifier \u2014 skipping this display.")
+                       .arg(screen ? screen->name() : QString()));
         return std::nullopt;
     }
 

@@ -26,7 +26,7 @@ TEST(AppVersion, PlistReadsOnlyText)
         const auto missing = AppVersion::plist(key, table);
         ASSERT_FALSE(missing.has_value()) << key.toStdString();
         EXPECT_EQ(missing.error().key, key);
-        EXPECT_EQ(missing.error().description(), QStringLiteral("Info.plist has no ") + key);
+        EXPECT_EQ(missing.error().description(), QStringLiteral("the build has no ") + key);
     }
 }
 

@@ -64,6 +64,26 @@ TEST_F(SettingsTest, ColoursAreStoredAsFourSrgbRealsAndComeBackAfterARestart)
     EXPECT_FLOAT_EQ(back.alphaF(), hsv.toRgb().alphaF());
 }
 
+TEST_F(SettingsTest, ComponentsOutOfRangeAreClampedOnReading)
+{
+    const struct
+    {
+        QVariantList stored;
+        QColor read;
+    } cases[] = {
+        {{0.2, 0.4, 0.6, 5.0}, QColor::fromRgbF(0.2f, 0.4f, 0.6f, 1)},
+        {{0.2, 0.4, 0.6, -1.0}, QColor::fromRgbF(0.2f, 0.4f, 0.6f, 0)},
+        {{1.5, -0.25, qlonglong(7), 0.5}, QColor::fromRgbF(1, 0, 1, 0.5f)},
+    };
+    for (const auto& c : cases) {
+        defaults().setValue(colourKey, c.stored);
+        const QColor read = Settings::loadActiveColor();
+        EXPECT_TRUE(read.isValid()) << c.stored.size();
+        EXPECT_EQ(read.spec(), QColor::Rgb);
+        EXPECT_EQ(read, c.read) << read.name(QColor::HexArgb).toStdString();
+    }
+}
+
 TEST_F(SettingsTest, AColourThatCannotBeConvertedIsNotWritten)
 {
     const auto saved = Settings::saveActiveColor(QColor());

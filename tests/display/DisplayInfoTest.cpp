@@ -115,7 +115,7 @@ TEST(DisplayInfo, ScreenWithoutIdIsSkippedWithOneLogLine)
         const std::string log = testing::internal::GetCapturedStderr();
 
         EXPECT_FALSE(info.has_value());
-        EXPECT_EQ(log, "Vantora: NSScreen missing NSScreenNumber \xE2\x80\x94 skipping this display.\n");
+        EXPECT_EQ(log, "Vantora: display Mystery has no usable identifier \xE2\x80\x94 skipping this display.\n");
     }
 }
 

@@ -49,13 +49,33 @@ Rect cardArea(const Rect& m)
     return ::testing::AssertionSuccess() << seen.str();
 }
 
-std::size_t countLines(const std::vector<std::string>& lines, const std::string& wanted)
-{
-    return std::size_t(std::count(lines.begin(), lines.end(), wanted));
-}
-
 class IdentifyTest : public E2eTest
 {
+protected:
+    // One badge and, after Identify Displays, one card in its palette colour
+    // on every monitor, by screen index.
+    void expectCardsOnEveryMonitor(const std::vector<MonitorInfo>& monitors)
+    {
+        std::vector<WindowInfo> found;
+        EXPECT_TRUE(waitUntil([&] { return (found = badges()).size() == monitors.size(); }, 5s))
+            << found.size() << " badges on " << monitors.size() << " monitors";
+        chooseIdentify();
+        ASSERT_TRUE(waitUntil([&] { return (found = overlays()).size() == monitors.size(); }, 5s))
+            << found.size() << " overlays on " << monitors.size() << " monitors";
+        for (std::size_t i = 0; i < monitors.size(); ++i) {
+            const Rect& m = monitors[i].geometry;
+            EXPECT_EQ(std::count_if(found.begin(), found.end(), [&](const WindowInfo& w) { return w.geometry == m; }), 1)
+                << "one overlay covering " << monitors[i].name;
+            std::optional<CardSample> card;
+            waitUntil(
+                [&] {
+                    card = findCard(x().grab(cardArea(m)), cardArea(m));
+                    return bool(cardMatches(card, m, cardPalette[i]));
+                },
+                1s);
+            EXPECT_TRUE(cardMatches(card, m, cardPalette[i])) << "screen index " << i;
+        }
+    }
 };
 
 // With a compositor, so the scrim and the card really blend with what lies
@@ -149,9 +169,9 @@ TEST_F(IdentifyTest, CoversEveryMonitorWithItsPaletteCardThenFadesAway)
     EXPECT_GE(*firstGone - appeared, 1400ms) << "an overlay went before its time";
 }
 
-// Xvfb monitors made with --setmonitor ... none have no RandR output, so no
-// identifier: those get no overlay, and their palette slot stays unused.
-TEST_F(IdentifyTest, SkipsMonitorsWithoutAnIdentifierAndKeepsTheirPaletteSlot)
+// Monitors made with --setmonitor ... none have no RandR output; each is an
+// area of the desk all the same, with a card and a badge of its own.
+TEST_F(IdentifyTest, MonitorsWithoutAnOutputGetACardAndABadge)
 {
     startXvfb(threeMonitors, /*withOutput=*/1);
     startDesktop();
@@ -161,29 +181,26 @@ TEST_F(IdentifyTest, SkipsMonitorsWithoutAnIdentifierAndKeepsTheirPaletteSlot)
     ASSERT_TRUE(monitors[0].outputs.empty() && !monitors[1].outputs.empty() && monitors[2].outputs.empty())
         << "expected only the second screen to carry an output";
 
-    const std::string skipped = "Vantora: NSScreen missing NSScreenNumber \u2014 skipping this display.";
-    // Counted with the menu open: the launch, which may log the same for the
-    // badges, is over by then.
-    const OpenMenu menu = openTrayMenu();
-    const std::size_t before = countLines(app().stderrLines(), skipped);
-    clickIdentify(menu);
-    std::vector<WindowInfo> shown;
-    ASSERT_TRUE(waitUntil([&] { return !(shown = overlays()).empty(); }, 5s)) << "no overlay appeared";
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown.front().geometry, monitors[1].geometry);
+    expectCardsOnEveryMonitor(monitors);
+    EXPECT_EQ(app().stderrText().find("has no usable identifier"), std::string::npos) << app().stderrText();
+}
 
-    const Rect& m = monitors[1].geometry;
-    std::optional<CardSample> card;
-    waitUntil(
-        [&] {
-            card = findCard(x().grab(cardArea(m)), cardArea(m));
-            return bool(cardMatches(card, m, cardPalette[1]));
-        },
-        1s);
-    EXPECT_TRUE(cardMatches(card, m, cardPalette[1])) << "the second screen keeps palette index 1";
+// An ultra-wide monitor split in two: the output carries the left half, the
+// right half is a monitor without an output.
+TEST_F(IdentifyTest, BothHalvesOfASplitMonitorGetACardAndABadge)
+{
+    startXorg({{3840, 1080, 0, 0}});
+    const std::string output = display().monitorHandles().front();
+    display().xrandr({"--setmonitor", "LEFT", "1920/508x1080/286+0+0", output});
+    display().xrandr({"--setmonitor", "RIGHT", "1920/508x1080/286+1920+0", "none"});
+    ASSERT_TRUE(waitUntil([&] { return x().monitors().size() == 2; }, 5s)) << x().monitors().size() << " monitors";
+    startDesktop();
+    launchApp();
+    const auto monitors = screenOrder(x().monitors());
+    ASSERT_EQ(monitors.size(), 2u);
 
-    EXPECT_TRUE(waitUntil([&] { return overlays().empty(); }, 3s));
-    EXPECT_EQ(countLines(app().stderrLines(), skipped) - before, 2u) << app().stderrText();
+    expectCardsOnEveryMonitor(monitors);
+    EXPECT_EQ(app().stderrText().find("has no usable identifier"), std::string::npos) << app().stderrText();
 }
 
 } // namespace

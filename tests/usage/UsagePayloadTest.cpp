@@ -100,7 +100,7 @@ TEST_F(UsagePayloadTest, AMissingVersionKeyFailsTheReportButTheInstallIdIsStored
         const auto payload = UsagePayload::make(QStringLiteral("2024-05-01"), {{QStringLiteral("menu_open"), 1}}, c.info);
         ASSERT_FALSE(payload.has_value());
         EXPECT_EQ(payload.error().key, c.missing);
-        EXPECT_EQ(payload.error().description(), QStringLiteral("Info.plist has no ") + c.missing);
+        EXPECT_EQ(payload.error().description(), QStringLiteral("the build has no ") + c.missing);
         defaults().reload();
         EXPECT_EQ(defaults().string(installKey).value_or(QString()).size(), 36);
     }

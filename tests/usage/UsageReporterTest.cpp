@@ -201,7 +201,7 @@ TEST_F(UsageReporterTest, AMissingVersionKeyFailsTheCycleBeforeAnyRequest)
 
     EXPECT_EQ(runCycle(), CycleOutcome::done);
     EXPECT_TRUE(client->exchanges.empty());
-    EXPECT_EQ(reporter->lastError(), QStringLiteral("Usage report failed: Info.plist has no CFBundleVersion"));
+    EXPECT_EQ(reporter->lastError(), QStringLiteral("Usage report failed: the build has no CFBundleVersion"));
     EXPECT_EQ(storedDays(), threeDays + QStringList{today});
     EXPECT_EQ(Defaults::standard().string(QStringLiteral("installID")).value_or(QString()).size(), 36);
 }

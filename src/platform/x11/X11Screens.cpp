@@ -59,6 +59,7 @@ private:
 
 struct MonitorOutput
 {
+    xcb_atom_t name = XCB_ATOM_NONE;
     xcb_randr_output_t output = XCB_NONE;
     std::optional<EdidInfo> edid;
 };
@@ -83,7 +84,7 @@ std::optional<EdidInfo> readEdid(xcb_connection_t* c, xcb_randr_output_t output,
     return Edid::parse(QByteArray(data, xcb_randr_get_output_property_data_length(r.get())));
 }
 
-// Monitor name to its first output and that output's EDID.
+// Monitor name to its name atom, its first output and that output's EDID.
 std::map<QString, MonitorOutput> monitorOutputs(const X11Connection& x11)
 {
     std::map<QString, MonitorOutput> result;
@@ -100,6 +101,7 @@ std::map<QString, MonitorOutput> monitorOutputs(const X11Connection& x11)
         const QString name = QString::fromUtf8(xcb_get_atom_name_name(atomName.get()),
                                                xcb_get_atom_name_name_length(atomName.get()));
         MonitorOutput entry;
+        entry.name = it.data->name;
         if (xcb_randr_monitor_info_outputs_length(it.data) > 0) {
             entry.output = xcb_randr_monitor_info_outputs(it.data)[0];
             if (entry.output != XCB_NONE)
@@ -179,8 +181,10 @@ std::vector<ScreenPtr> X11Screens::build() const
         std::optional<std::uint32_t> id;
         std::optional<EdidInfo> edid;
         if (auto it = outputs.find(screen->name()); it != outputs.end()) {
-            if (it->second.output != XCB_NONE)
-                id = it->second.output;
+            // A monitor made without an output (one half of a split
+            // ultra-wide monitor, say) is still an area of its own: its name
+            // atom tells it apart.
+            id = it->second.output != XCB_NONE ? it->second.output : it->second.name;
             edid = it->second.edid;
         }
         const DisplayNumbers numbers = edid ? edid->numbers : DisplayNumbers{};

@@ -12,7 +12,8 @@ class QScreen;
 namespace vantora {
 
 // The screen list of an X11 session: Qt's screens, primary first, each with
-// its RandR output id as identifier and the numbers and name of its EDID.
+// its RandR output id as identifier (the monitor's name atom for a monitor
+// without an output) and the numbers and name of its EDID.
 class X11Screens final : public ScreenList
 {
     Q_OBJECT
