@@ -23,11 +23,13 @@
 
 #include "display/DisplayLabeler.h"
 #include "display/MouseTracker.h"
+#include "platform/GlobalSpace.h"
 #include "platform/PointerSource.h"
 #include "platform/Screen.h"
 #include "platform/ScreenList.h"
 #include "platform/x11/X11Connection.h"
 #include "platform/x11/X11Pointer.h"
+#include "platform/x11/X11Screens.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -61,6 +63,8 @@ public:
     Rect frame() const override { return frame_; }
     Rect visibleFrame() const override { return frame_; }
     QScreen* qtScreen() const override { return nullptr; }
+    QRectF toToolkit(const Rect& global) const override { return GlobalSpace::current().toQt(global); }
+    Point fromToolkit(QPointF position) const override { return GlobalSpace::current().fromQt(position); }
 
 private:
     QString name_;
@@ -120,7 +124,8 @@ void x11PointerSample(benchmark::State& state)
         state.SkipWithError("not on X11");
         return;
     }
-    const X11Pointer pointer(*x11);
+    const X11Screens screens(*x11);
+    const X11Pointer pointer(*x11, screens);
     for (auto _ : state)
         benchmark::DoNotOptimize(pointer.sample());
 }

@@ -2,6 +2,8 @@
 
 #include "display/Geometry.h"
 
+#include <QPointF>
+#include <QRectF>
 #include <QString>
 
 #include <cstdint>
@@ -23,7 +25,9 @@ struct DisplayNumbers
     friend bool operator==(const DisplayNumbers&, const DisplayNumbers&) = default;
 };
 
-// One attached display. Frames are read live, in the global space.
+// One attached display, with its frames in the global space (points, origin
+// at the bottom-left of the primary display, y up) as the display list laid
+// them out last.
 class Screen
 {
 public:
@@ -39,6 +43,13 @@ public:
     // The toolkit screen that windows for this display are placed on; null
     // for screens that exist only in tests.
     virtual QScreen* qtScreen() const = 0;
+
+    // Conversions to and from the toolkit's coordinates over the whole desk
+    // this display belongs to: where a window covering a rectangle of the
+    // global space goes, and where a position the toolkit reports (an
+    // event's) lies.
+    virtual QRectF toToolkit(const Rect& global) const = 0;
+    virtual Point fromToolkit(QPointF position) const = 0;
 };
 
 using ScreenPtr = std::shared_ptr<const Screen>;

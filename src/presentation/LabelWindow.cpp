@@ -2,7 +2,6 @@
 
 #include "display/LabelModel.h"
 #include "display/PositionStore.h"
-#include "platform/GlobalSpace.h"
 #include "presentation/FloatingWindow.h"
 #include "presentation/LabelView.h"
 #include "usage/UsageTracker.h"
@@ -83,7 +82,7 @@ void LabelWindow::setFrameOrigin(Point origin)
 {
     frame_.x = origin.x;
     frame_.y = origin.y;
-    move(GlobalSpace::current().topLeftInQt(origin, frame_.height).toPoint());
+    move(info_.screen()->toToolkit(frame_).topLeft().toPoint());
 }
 
 void LabelWindow::followViewSize(QSize size)
@@ -101,12 +100,12 @@ void LabelWindow::followViewSize(QSize size)
     setFrameOrigin({x, top - size.height()});
 }
 
-Point LabelWindow::pointerPosition(const QMouseEvent& event)
+Point LabelWindow::pointerPosition(const QMouseEvent& event) const
 {
     // Where the event happened, not where the pointer is by the time the
     // event is handled: otherwise the badge trails the pointer by whatever
     // it moved in between.
-    return GlobalSpace::current().fromQt(event.globalPosition());
+    return info_.screen()->fromToolkit(event.globalPosition());
 }
 
 void LabelWindow::mousePressEvent(QMouseEvent* event)

@@ -60,7 +60,7 @@ private:
     void setFrameOrigin(Point origin);
     void followViewSize(QSize size);
     void finishDrag();
-    static Point pointerPosition(const QMouseEvent& event);
+    Point pointerPosition(const QMouseEvent& event) const;
 
     DisplayInfo info_;
     std::unique_ptr<LabelModel> model_;

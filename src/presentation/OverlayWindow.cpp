@@ -1,6 +1,5 @@
 #include "presentation/OverlayWindow.h"
 
-#include "platform/GlobalSpace.h"
 #include "presentation/FloatingWindow.h"
 #include "presentation/OverlayView.h"
 
@@ -22,7 +21,7 @@ OverlayWindow::OverlayWindow(const DisplayInfo& info, const QColor& accent)
 
     if (QScreen* screen = info.screen()->qtScreen())
         setScreen(screen);
-    setGeometry(GlobalSpace::current().toQt(info.screen()->frame()).toRect());
+    setGeometry(info.screen()->toToolkit(info.screen()->frame()).toRect());
     setWindowOpacity(0);
 }
 

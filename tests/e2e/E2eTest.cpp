@@ -168,6 +168,31 @@ std::vector<WindowInfo> E2eTest::badges()
     return result;
 }
 
+std::optional<WindowInfo> E2eTest::settledBadgeOn(const Rect& monitor)
+{
+    const auto on = [&]() -> std::optional<WindowInfo> {
+        std::optional<WindowInfo> found;
+        for (WindowInfo& b : badges()) {
+            if (!monitor.contains(b.geometry.centerX(), b.geometry.centerY()))
+                continue;
+            if (found)
+                return std::nullopt;
+            found = std::move(b);
+        }
+        return found;
+    };
+    std::optional<WindowInfo> last;
+    const bool settled = waitUntil(
+        [&] {
+            const std::optional<WindowInfo> now = on();
+            const bool same = now && last && now->id == last->id && now->geometry == last->geometry;
+            last = now;
+            return same;
+        },
+        5s, 100ms);
+    return settled ? last : std::nullopt;
+}
+
 std::filesystem::path E2eTest::defaultsFile() const
 {
     return home_.configHome() / "vantora" / "defaults.json";

@@ -92,6 +92,9 @@ protected:
     std::vector<WindowInfo> overlays();
     // The mapped badges.
     std::vector<WindowInfo> badges();
+    // The one badge whose centre lies on the monitor, once its place and
+    // size stop changing; nothing when there is none or more than one.
+    std::optional<WindowInfo> settledBadgeOn(const Rect& monitor);
 
     // The program's settings file, and what it holds now (empty when there is
     // none yet).

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/GlobalSpace.h"
 #include "platform/ScreenList.h"
 
 #include <memory>
@@ -22,6 +23,9 @@ public:
     // The whole frame unless set otherwise.
     Rect visibleFrame() const override { return visibleFrame_.value_or(frame_); }
     QScreen* qtScreen() const override { return qtScreen_; }
+    // Through the toolkit's own layout, in which every screen has scale 1.
+    QRectF toToolkit(const Rect& global) const override { return GlobalSpace::current().toQt(global); }
+    Point fromToolkit(QPointF position) const override { return GlobalSpace::current().fromQt(position); }
 
     void setName(QString name) { name_ = std::move(name); }
     void setDisplayNumber(std::optional<std::uint32_t> number) { displayNumber_ = number; }

@@ -15,6 +15,9 @@ struct X11Connection
 
     // Absent when the application does not run on X11.
     static std::optional<X11Connection> ofApplication();
+    // A new connection of the caller's own to the display named by DISPLAY,
+    // which the caller disconnects; absent when none can be made.
+    static std::optional<X11Connection> open();
 };
 
 } // namespace vantora

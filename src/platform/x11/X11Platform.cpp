@@ -16,7 +16,7 @@ X11Platform::X11Platform()
 {
     if (x11_) {
         globalKeys_ = std::make_unique<X11GlobalKeys>(*x11_);
-        pointer_ = std::make_unique<X11Pointer>(*x11_);
+        pointer_ = std::make_unique<X11Pointer>(*x11_, *screens_);
     } else {
         globalKeys_ = std::make_unique<NoGlobalKeys>();
         pointer_ = std::make_unique<QtPointer>();

@@ -7,6 +7,8 @@
 
 namespace vantora {
 
+class X11Screens;
+
 // Reads the pointer and the modifier state in one round trip to the X server,
 // which is half the cost of asking Qt for the two separately. The round trip
 // goes over a connection of its own: on Qt's, each reply would also wake Qt's
@@ -15,7 +17,8 @@ class X11Pointer final : public PointerSource
 {
 public:
     // Falls back to the given connection when a private one cannot be made.
-    explicit X11Pointer(X11Connection shared);
+    // Positions are laid out on the desk as the screen list has it.
+    X11Pointer(X11Connection shared, const X11Screens& screens);
     ~X11Pointer() override;
 
     X11Pointer(const X11Pointer&) = delete;
@@ -30,6 +33,7 @@ public:
 private:
     xcb_connection_t* own_ = nullptr;
     X11Connection x11_;
+    const X11Screens& screens_;
     std::uint16_t altMask_;
     std::uint16_t superMask_;
 };

@@ -1,7 +1,9 @@
 #include "platform/x11/X11Screens.h"
 
 #include "platform/Edid.h"
-#include "platform/GlobalSpace.h"
+#include "platform/WorkArea.h"
+#include "platform/x11/X11Reply.h"
+#include "platform/x11/X11WorkArea.h"
 
 #include <QGuiApplication>
 #include <QPointer>
@@ -9,56 +11,53 @@
 
 #include <xcb/randr.h>
 
-#include <cstdlib>
 #include <map>
-#include <memory>
 
 namespace vantora {
 
 namespace {
 
-template<typename T>
-using Reply = std::unique_ptr<T, decltype(&std::free)>;
-
-template<typename T>
-Reply<T> reply(T* raw)
-{
-    return Reply<T>(raw, &std::free);
-}
-
 class X11Screen final : public Screen
 {
 public:
-    X11Screen(QScreen* screen, QString name, std::optional<std::uint32_t> id, DisplayNumbers numbers)
+    struct Identity
+    {
+        QString name;
+        std::optional<std::uint32_t> id;
+        DisplayNumbers numbers;
+    };
+
+    X11Screen(QScreen* screen, Identity identity, Rect frame, Rect visibleFrame, std::shared_ptr<const DeskSpace> desk)
         : screen_(screen)
-        , name_(std::move(name))
-        , id_(id)
-        , numbers_(numbers)
+        , identity_(std::move(identity))
+        , frame_(frame)
+        , visibleFrame_(visibleFrame)
+        , desk_(std::move(desk))
     {
     }
 
-    QString name() const override { return name_; }
-    std::optional<std::uint32_t> displayNumber() const override { return id_; }
-    DisplayNumbers numbers() const override { return numbers_; }
-    Rect frame() const override
-    {
-        return screen_ ? GlobalSpace::current().fromQt(screen_->geometry()) : Rect{};
-    }
-    Rect visibleFrame() const override
-    {
-        return screen_ ? GlobalSpace::current().fromQt(screen_->availableGeometry()) : Rect{};
-    }
+    QString name() const override { return identity_.name; }
+    std::optional<std::uint32_t> displayNumber() const override { return identity_.id; }
+    DisplayNumbers numbers() const override { return identity_.numbers; }
+    Rect frame() const override { return frame_; }
+    Rect visibleFrame() const override { return visibleFrame_; }
     QScreen* qtScreen() const override { return screen_; }
+    QRectF toToolkit(const Rect& global) const override { return desk_->toToolkit(global); }
+    Point fromToolkit(QPointF position) const override { return desk_->fromToolkit(position); }
 
 private:
     QPointer<QScreen> screen_;
-    QString name_;
-    std::optional<std::uint32_t> id_;
-    DisplayNumbers numbers_;
+    Identity identity_;
+    Rect frame_;
+    Rect visibleFrame_;
+    std::shared_ptr<const DeskSpace> desk_;
 };
 
-struct MonitorOutput
+// A RandR monitor: where it lies in device pixels, the atom of its name, its
+// first output and that output's EDID.
+struct Monitor
 {
+    QRect device;
     xcb_atom_t name = XCB_ATOM_NONE;
     xcb_randr_output_t output = XCB_NONE;
     std::optional<EdidInfo> edid;
@@ -67,7 +66,7 @@ struct MonitorOutput
 xcb_atom_t edidAtom(xcb_connection_t* c)
 {
     static constexpr char name[] = "EDID";
-    auto r = reply(xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, sizeof name - 1, name), nullptr));
+    auto r = x11Reply(xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, sizeof name - 1, name), nullptr));
     return r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 
@@ -76,7 +75,7 @@ std::optional<EdidInfo> readEdid(xcb_connection_t* c, xcb_randr_output_t output,
     if (atom == XCB_ATOM_NONE)
         return std::nullopt;
     // 32 longs are the 128-byte base block, which is all the program reads.
-    auto r = reply(xcb_randr_get_output_property_reply(
+    auto r = x11Reply(xcb_randr_get_output_property_reply(
         c, xcb_randr_get_output_property(c, output, atom, XCB_ATOM_ANY, 0, 32, 0, 0), nullptr));
     if (!r || r->format != 8)
         return std::nullopt;
@@ -84,23 +83,24 @@ std::optional<EdidInfo> readEdid(xcb_connection_t* c, xcb_randr_output_t output,
     return Edid::parse(QByteArray(data, xcb_randr_get_output_property_data_length(r.get())));
 }
 
-// Monitor name to its name atom, its first output and that output's EDID.
-std::map<QString, MonitorOutput> monitorOutputs(const X11Connection& x11)
+// The RandR monitors by name.
+std::map<QString, Monitor> monitors(const X11Connection& x11)
 {
-    std::map<QString, MonitorOutput> result;
+    std::map<QString, Monitor> result;
     xcb_connection_t* c = x11.connection;
-    auto monitors = reply(xcb_randr_get_monitors_reply(c, xcb_randr_get_monitors(c, x11.root, 1), nullptr));
-    if (!monitors)
+    auto reply = x11Reply(xcb_randr_get_monitors_reply(c, xcb_randr_get_monitors(c, x11.root, 1), nullptr));
+    if (!reply)
         return result;
     const xcb_atom_t edid = edidAtom(c);
-    for (auto it = xcb_randr_get_monitors_monitors_iterator(monitors.get()); it.rem > 0;
+    for (auto it = xcb_randr_get_monitors_monitors_iterator(reply.get()); it.rem > 0;
          xcb_randr_monitor_info_next(&it)) {
-        auto atomName = reply(xcb_get_atom_name_reply(c, xcb_get_atom_name(c, it.data->name), nullptr));
+        auto atomName = x11Reply(xcb_get_atom_name_reply(c, xcb_get_atom_name(c, it.data->name), nullptr));
         if (!atomName)
             continue;
         const QString name = QString::fromUtf8(xcb_get_atom_name_name(atomName.get()),
                                                xcb_get_atom_name_name_length(atomName.get()));
-        MonitorOutput entry;
+        Monitor entry;
+        entry.device = QRect(it.data->x, it.data->y, it.data->width, it.data->height);
         entry.name = it.data->name;
         if (xcb_randr_monitor_info_outputs_length(it.data) > 0) {
             entry.output = xcb_randr_monitor_info_outputs(it.data)[0];
@@ -121,11 +121,27 @@ QString displayName(const QScreen* screen, const std::optional<EdidInfo>& edid)
     return screen->name();
 }
 
+X11Screen::Identity identityOf(const QScreen* screen, const Monitor* monitor)
+{
+    X11Screen::Identity identity;
+    if (monitor) {
+        // A monitor made without an output (one half of a split ultra-wide
+        // monitor, say) is still an area of its own: its name atom tells it
+        // apart.
+        identity.id = monitor->output != XCB_NONE ? monitor->output : monitor->name;
+        if (monitor->edid)
+            identity.numbers = monitor->edid->numbers;
+    }
+    identity.name = displayName(screen, monitor ? monitor->edid : std::nullopt);
+    return identity;
+}
+
 } // namespace
 
 X11Screens::X11Screens(std::optional<X11Connection> x11, QObject* parent)
     : ScreenList(parent)
     , x11_(x11)
+    , workArea_(std::make_unique<X11WorkArea>())
 {
     // One announcement per burst: a rearrangement arrives as several screen
     // events, spread over a few event-loop turns.
@@ -144,12 +160,17 @@ X11Screens::X11Screens(std::optional<X11Connection> x11, QObject* parent)
     });
     connect(qGuiApp, &QGuiApplication::screenRemoved, this, &X11Screens::scheduleChange);
     connect(qGuiApp, &QGuiApplication::primaryScreenChanged, this, &X11Screens::scheduleChange);
+    connect(workArea_.get(), &X11WorkArea::changed, this, &X11Screens::scheduleChange);
 }
+
+X11Screens::~X11Screens() = default;
 
 void X11Screens::watch(QScreen* screen)
 {
     connect(screen, &QScreen::geometryChanged, this, &X11Screens::scheduleChange);
     connect(screen, &QScreen::availableGeometryChanged, this, &X11Screens::scheduleChange);
+    // A new scale changes every size in points.
+    connect(screen, &QScreen::logicalDotsPerInchChanged, this, &X11Screens::scheduleChange);
 }
 
 void X11Screens::scheduleChange()
@@ -162,35 +183,60 @@ void X11Screens::scheduleChange()
 
 const std::vector<ScreenPtr>& X11Screens::screens() const
 {
+    return layout().screens;
+}
+
+const DeskSpace& X11Screens::desk() const
+{
+    return *layout().desk;
+}
+
+const X11Screens::Layout& X11Screens::layout() const
+{
     if (!cache_)
         cache_ = build();
     return *cache_;
 }
 
-std::vector<ScreenPtr> X11Screens::build() const
+QSize X11Screens::rootSize() const
+{
+    if (!x11_)
+        return {};
+    xcb_connection_t* c = x11_->connection;
+    auto geometry = x11Reply(xcb_get_geometry_reply(c, xcb_get_geometry(c, x11_->root), nullptr));
+    return geometry ? QSize(geometry->width, geometry->height) : QSize();
+}
+
+X11Screens::Layout X11Screens::build() const
 {
     QList<QScreen*> qtScreens = QGuiApplication::screens();
     if (QScreen* primary = QGuiApplication::primaryScreen(); primary && qtScreens.removeOne(primary))
         qtScreens.prepend(primary);
 
-    const std::map<QString, MonitorOutput> outputs = x11_ ? monitorOutputs(*x11_) : std::map<QString, MonitorOutput>{};
-
-    std::vector<ScreenPtr> result;
-    result.reserve(std::size_t(qtScreens.size()));
+    const std::map<QString, Monitor> byName = x11_ ? monitors(*x11_) : std::map<QString, Monitor>{};
+    std::vector<const Monitor*> found;
+    std::vector<DeviceScreen> device;
     for (QScreen* screen : qtScreens) {
-        std::optional<std::uint32_t> id;
-        std::optional<EdidInfo> edid;
-        if (auto it = outputs.find(screen->name()); it != outputs.end()) {
-            // A monitor made without an output (one half of a split
-            // ultra-wide monitor, say) is still an area of its own: its name
-            // atom tells it apart.
-            id = it->second.output != XCB_NONE ? it->second.output : it->second.name;
-            edid = it->second.edid;
-        }
-        const DisplayNumbers numbers = edid ? edid->numbers : DisplayNumbers{};
-        result.push_back(std::make_shared<X11Screen>(screen, displayName(screen, edid), id, numbers));
+        const auto it = byName.find(screen->name());
+        const Monitor* monitor = it != byName.end() ? &it->second : nullptr;
+        const double scale = screen->devicePixelRatio();
+        const QRect toolkit = screen->geometry();
+        // Qt keeps the origin in device pixels; its size is in points.
+        const QRect fallback(toolkit.topLeft(), (QSizeF(toolkit.size()) * scale).toSize());
+        found.push_back(monitor);
+        device.push_back({monitor ? monitor->device : fallback, scale, toolkit});
     }
-    return result;
+
+    Layout layout;
+    layout.desk = std::make_shared<const DeskSpace>(device);
+    const QSize root = rootSize();
+    for (std::size_t i = 0; i < device.size(); ++i) {
+        const QRect free = WorkArea::freeArea(device[i].device, workArea_->reserved(), root);
+        layout.screens.push_back(std::make_shared<X11Screen>(qtScreens[qsizetype(i)], identityOf(qtScreens[qsizetype(i)], found[i]),
+                                                             layout.desk->frame(i), layout.desk->fromDevice(i, free),
+                                                             layout.desk));
+    }
+    return layout;
 }
 
 } // namespace vantora
