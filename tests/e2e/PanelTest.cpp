@@ -10,14 +10,16 @@ namespace {
 constexpr int inset = 16;
 constexpr int panelHeight = 40;
 
-// Badges on three monitors beside panels that keep room on one of them.
-class PanelTest : public E2eTest
+// Badges on three monitors beside panels that keep room on one of them, with
+// a window manager (which lists its clients) and without one (where panels
+// are children of the root window).
+class PanelTest : public E2eTest, public ::testing::WithParamInterface<bool>
 {
 protected:
     void SetUp() override
     {
         startXorg(threeMonitors);
-        startDesktop();
+        startDesktop({.windowManager = GetParam()});
     }
 
     static Rect monitor(std::size_t i) { return threeMonitors[i].rect(); }
@@ -59,7 +61,7 @@ protected:
     }
 };
 
-TEST_F(PanelTest, APanelAtStartShrinksOnlyItsMonitorAndStillDoesAfterAMonitorChange)
+TEST_P(PanelTest, APanelAtStartShrinksOnlyItsMonitorAndStillDoesAfterAMonitorChange)
 {
     const Panel panel = topPanelOn(0);
     launchApp();
@@ -71,7 +73,7 @@ TEST_F(PanelTest, APanelAtStartShrinksOnlyItsMonitorAndStillDoesAfterAMonitorCha
     expectCornersWithPanelOn(0);
 }
 
-TEST_F(PanelTest, BadgesFollowAPanelThatAppearsMovesAndGoes)
+TEST_P(PanelTest, BadgesFollowAPanelThatAppearsMovesAndGoes)
 {
     launchApp();
     expectCornersWithPanelOn(std::nullopt);
@@ -88,7 +90,7 @@ TEST_F(PanelTest, BadgesFollowAPanelThatAppearsMovesAndGoes)
 
 // A badge remembered at the bottom of the middle monitor, where a panel now
 // stands: its centre is kept on the panel's edge.
-TEST_F(PanelTest, TheClampKeepsABadgeOffABottomPanel)
+TEST_P(PanelTest, TheClampKeepsABadgeOffABottomPanel)
 {
     writeDefaults({{"badgeOffset.v0-m0-s0-DUMMY1", {100.0, 0.0}}});
     const Rect m = monitor(1);
@@ -98,6 +100,9 @@ TEST_F(PanelTest, TheClampKeepsABadgeOffABottomPanel)
     launchApp();
     EXPECT_TRUE(badgeAt(m, m.x + 100, m.bottom() - height - 40 / 2));
 }
+
+INSTANTIATE_TEST_SUITE_P(Desktop, PanelTest, ::testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "WindowManager" : "NoWindowManager"); });
 
 } // namespace
 } // namespace vantora::e2e

@@ -49,6 +49,8 @@ X11WorkArea::X11WorkArea(QObject* parent)
     strut_ = atom("_NET_WM_STRUT");
     currentDesktop_ = atom("_NET_CURRENT_DESKTOP");
     workArea_ = atom("_NET_WORKAREA");
+    windowType_ = atom("_NET_WM_WINDOW_TYPE");
+    dock_ = atom("_NET_WM_WINDOW_TYPE_DOCK");
 
     notifier_ = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(connection_), QSocketNotifier::Read);
     connect(notifier_.get(), &QSocketNotifier::activated, this, &X11WorkArea::readEvents);
@@ -159,32 +161,41 @@ std::vector<Strut> X11WorkArea::strutsOfWindows(const std::vector<xcb_window_t>&
 {
     struct Asked
     {
+        xcb_window_t window;
         xcb_get_window_attributes_cookie_t attributes;
+        xcb_get_property_cookie_t type;
         xcb_get_property_cookie_t partial;
         xcb_get_property_cookie_t full;
     };
     // All questions first, then all answers: one round trip for every window.
     std::vector<Asked> asked;
     asked.reserve(windows.size());
-    const std::uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
     for (const xcb_window_t window : windows) {
-        // Errors for windows gone meanwhile arrive as events and are passed over.
-        xcb_change_window_attributes(connection_, window, XCB_CW_EVENT_MASK, &events);
-        asked.push_back({xcb_get_window_attributes(connection_, window),
+        asked.push_back({window, xcb_get_window_attributes(connection_, window),
+                         xcb_get_property(connection_, 0, window, windowType_, XCB_ATOM_ATOM, 0, 16),
                          xcb_get_property(connection_, 0, window, strutPartial_, XCB_ATOM_CARDINAL, 0, 12),
                          xcb_get_property(connection_, 0, window, strut_, XCB_ATOM_CARDINAL, 0, 4)});
     }
     std::vector<Strut> struts;
+    const std::uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
     for (const Asked& a : asked) {
         auto attributes = x11Reply(xcb_get_window_attributes_reply(connection_, a.attributes, nullptr));
+        auto type = x11Reply(xcb_get_property_reply(connection_, a.type, nullptr));
         auto partial = x11Reply(xcb_get_property_reply(connection_, a.partial, nullptr));
         auto full = x11Reply(xcb_get_property_reply(connection_, a.full, nullptr));
-        // A hidden panel keeps nothing.
-        if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE)
-            continue;
         std::vector<std::uint32_t> v = values(partial.get());
         if (v.size() < 12)
             v = values(full.get());
+        const std::vector<std::uint32_t> types = values(type.get());
+        // Docks and windows with struts are watched for struts that change;
+        // other windows change their properties all the time and are not.
+        // (Errors for windows gone meanwhile arrive as events and are passed
+        // over.)
+        if (!v.empty() || std::find(types.begin(), types.end(), dock_) != types.end())
+            xcb_change_window_attributes(connection_, a.window, XCB_CW_EVENT_MASK, &events);
+        // A hidden panel keeps nothing.
+        if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE)
+            continue;
         const std::vector<Strut> own = strutsOf(v);
         struts.insert(struts.end(), own.begin(), own.end());
     }

@@ -61,6 +61,8 @@ private:
     xcb_atom_t strut_ = XCB_ATOM_NONE;
     xcb_atom_t currentDesktop_ = XCB_ATOM_NONE;
     xcb_atom_t workArea_ = XCB_ATOM_NONE;
+    xcb_atom_t windowType_ = XCB_ATOM_NONE;
+    xcb_atom_t dock_ = XCB_ATOM_NONE;
 };
 
 } // namespace vantora
