@@ -76,21 +76,10 @@ protected:
     // pointer's monitor).
     WindowInfo settledBadge(const std::string& monitorName)
     {
-        std::optional<WindowInfo> last;
-        const bool settled = waitUntil(
-            [&] {
-                const auto byMonitor = badgesByMonitor();
-                const auto it = byMonitor.find(monitorName);
-                if (it == byMonitor.end() || byMonitor.count(monitorName) != 1)
-                    return false;
-                const bool same = last && last->id == it->second.id && last->geometry == it->second.geometry;
-                last = it->second;
-                return same;
-            },
-            5s, 100ms);
-        if (!settled)
+        const std::optional<WindowInfo> badge = settledBadgeOn(monitor(monitorName).geometry);
+        if (!badge)
             throw std::runtime_error("no settled badge on " + monitorName);
-        return *last;
+        return *badge;
     }
 
     // The inside of the pill left of the glyph, away from text and border.
@@ -99,61 +88,6 @@ protected:
         const Rect g = badge.geometry;
         return x().grab({g.x + 5, g.y + 16, 6, 8}).dominant();
     }
-
-    // Presses a capture key with the pointer on the badge and waits until the
-    // badge takes the click instead of letting it through.
-    void holdCaptureKey(const std::string& key, const WindowInfo& badge, int px, int py)
-    {
-        input().moveTo(px, py);
-        input().xdotool({"keydown", key});
-        held_ = key;
-        // The server finds the window under the pointer anew when the pointer
-        // moves, so a small step back and forth shows the change.
-        int step = 0;
-        const bool takes = waitUntil(
-            [&] {
-                input().moveTo(px + (++step & 1), py);
-                return x().windowUnderPointer() == badge.id;
-            },
-            5s, 50ms);
-        if (!takes)
-            throw std::runtime_error("the badge did not take input with " + key + " held");
-        input().moveTo(px, py);
-    }
-
-    void releaseCaptureKey()
-    {
-        input().xdotool({"keyup", held_});
-        held_.clear();
-    }
-
-    // Alt-drags the badge by the given distance in small steps, as a hand
-    // would, grabbing it near its left end.
-    void altDrag(const WindowInfo& badge, int dx, int dy)
-    {
-        const int x0 = badge.geometry.x + 10, y0 = badge.geometry.centerY();
-        holdCaptureKey("alt", badge, x0, y0);
-        // The program takes the pointer's place when it handles the press, not
-        // the press's own place: moving on before that would shift the grab.
-        std::vector<std::string> steps{"mousedown", "1", "sleep", "0.3"};
-        constexpr int count = 8;
-        for (int i = 1; i <= count; ++i) {
-            steps.insert(steps.end(), {"mousemove", std::to_string(x0 + dx * i / count),
-                                       std::to_string(y0 + dy * i / count), "sleep", "0.03"});
-        }
-        steps.insert(steps.end(), {"mouseup", "1"});
-        input().xdotool(steps);
-        releaseCaptureKey();
-    }
-
-    void TearDown() override
-    {
-        if (!held_.empty())
-            input().xdotool({"keyup", held_});
-        E2eTest::TearDown();
-    }
-
-    std::string held_;
 };
 
 ::testing::AssertionResult isActive(const Rgb& c)
@@ -168,16 +102,6 @@ protected:
     if (c.chroma() <= 30 && c.brightness() <= 110)
         return ::testing::AssertionSuccess() << c << " is dark";
     return ::testing::AssertionFailure() << c << " is not the dark pill";
-}
-
-// The saved offset under a display's stable key: from the bottom-left of the
-// monitor to the bottom-left of the badge, y up.
-std::optional<std::pair<double, double>> savedOffset(const nlohmann::json& defaults, const std::string& key)
-{
-    const auto it = defaults.find("badgeOffset." + key);
-    if (it == defaults.end() || !it->is_array() || it->size() != 2)
-        return std::nullopt;
-    return std::pair{(*it)[0].get<double>(), (*it)[1].get<double>()};
 }
 
 std::pair<double, double> offsetOf(const Rect& badge, const Rect& monitor)

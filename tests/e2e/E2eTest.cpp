@@ -50,6 +50,8 @@ void copyLogs(const std::filesystem::path& from, const std::filesystem::path& to
 
 void E2eTest::TearDown()
 {
+    if (!heldKey_.empty())
+        input().xdotool({"keyup", heldKey_});
     if (!HasFailure())
         return;
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -191,6 +193,56 @@ std::optional<WindowInfo> E2eTest::settledBadgeOn(const Rect& monitor)
         },
         5s, 100ms);
     return settled ? last : std::nullopt;
+}
+
+void E2eTest::holdCaptureKey(const std::string& key, const WindowInfo& badge, int px, int py)
+{
+    input().moveTo(px, py);
+    input().xdotool({"keydown", key});
+    heldKey_ = key;
+    // The server finds the window under the pointer anew when the pointer
+    // moves, so a small step back and forth shows the change.
+    int step = 0;
+    const bool takes = waitUntil(
+        [&] {
+            input().moveTo(px + (++step & 1), py);
+            return x().windowUnderPointer() == badge.id;
+        },
+        5s, 50ms);
+    if (!takes)
+        throw std::runtime_error("the badge did not take input with " + key + " held");
+    input().moveTo(px, py);
+}
+
+void E2eTest::releaseCaptureKey()
+{
+    input().xdotool({"keyup", heldKey_});
+    heldKey_.clear();
+}
+
+void E2eTest::altDrag(const WindowInfo& badge, int dx, int dy)
+{
+    const int x0 = badge.geometry.x + 10, y0 = badge.geometry.centerY();
+    holdCaptureKey("alt", badge, x0, y0);
+    // The program takes the pointer's place when it handles the press, not
+    // the press's own place: moving on before that would shift the grab.
+    std::vector<std::string> steps{"mousedown", "1", "sleep", "0.3"};
+    constexpr int count = 8;
+    for (int i = 1; i <= count; ++i) {
+        steps.insert(steps.end(), {"mousemove", std::to_string(x0 + dx * i / count),
+                                   std::to_string(y0 + dy * i / count), "sleep", "0.03"});
+    }
+    steps.insert(steps.end(), {"mouseup", "1"});
+    input().xdotool(steps);
+    releaseCaptureKey();
+}
+
+std::optional<std::pair<double, double>> savedOffset(const nlohmann::json& defaults, const std::string& key)
+{
+    const auto it = defaults.find("badgeOffset." + key);
+    if (it == defaults.end() || !it->is_array() || it->size() != 2)
+        return std::nullopt;
+    return std::pair{(*it)[0].get<double>(), (*it)[1].get<double>()};
 }
 
 std::filesystem::path E2eTest::defaultsFile() const

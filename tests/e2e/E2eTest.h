@@ -96,6 +96,15 @@ protected:
     // size stop changing; nothing when there is none or more than one.
     std::optional<WindowInfo> settledBadgeOn(const Rect& monitor);
 
+    // Presses a capture key with the pointer on the badge and waits until the
+    // badge takes the click instead of letting it through. The key is let go
+    // by releaseCaptureKey, or at the end of the test.
+    void holdCaptureKey(const std::string& key, const WindowInfo& badge, int x, int y);
+    void releaseCaptureKey();
+    // Alt-drags the badge by the given distance in small steps, as a hand
+    // would, grabbing it near its left end.
+    void altDrag(const WindowInfo& badge, int dx, int dy);
+
     // The program's settings file, and what it holds now (empty when there is
     // none yet).
     std::filesystem::path defaultsFile() const;
@@ -111,7 +120,12 @@ private:
     std::unique_ptr<App> app_;
     Environment appEnv_;
     int launches_ = 0;
+    std::string heldKey_;
 };
+
+// The saved offset under a display's stable key: from the bottom-left of the
+// monitor to the bottom-left of the badge, y up.
+std::optional<std::pair<double, double>> savedOffset(const nlohmann::json& defaults, const std::string& key);
 
 // The saturated part of a region: the identify card. Empty when nothing
 // coloured is there.

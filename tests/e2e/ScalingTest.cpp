@@ -181,10 +181,10 @@ TEST_F(ScalingTest, ALaptopAt2xBesideAMonitorAt1xTouchInPoints)
     const double pointerX = 2500 / 2.0, pointerY = 800 - 1580 / 2.0;
     const double centreX = 1280 + inset + arrowBadge.geometry.width / 2.0;
     const double centreY = 800 - (inset + badgeHeight / 2.0);
-    const double expected = std::atan2(pointerY - centreY, pointerX - centreX);
+    const double angle = std::atan2(pointerY - centreY, pointerX - centreX);
     const double seen = arrowAngle(arrowBadge, 1);
-    EXPECT_LE(angleBetween(seen, expected), 6) << "arrow at " << degrees(seen) << "°, the desk says "
-                                               << degrees(expected) << "°";
+    EXPECT_LE(angleBetween(seen, angle), 6) << "arrow at " << degrees(seen) << "°, the desk says " << degrees(angle)
+                                            << "°";
 
     // Far out on the monitor: the laptop's bar as far as the desk's extent
     // says (the pointer 1700 points right of the laptop and 100 below it, the
@@ -192,6 +192,17 @@ TEST_F(ScalingTest, ALaptopAt2xBesideAMonitorAt1xTouchInPoints)
     input().moveTo(external.x + 1700, 900);
     const double fill = std::hypot(1700.0, 100.0) / std::hypot(1920.0, 280.0);
     EXPECT_NEAR(barFill(badgeOn(laptop.rect()), 2), fill, 0.04);
+
+    // Dragged on the laptop, the badge follows the pointer pixel for pixel
+    // and its place is kept in points.
+    const WindowInfo before = badgeOn(laptop.rect());
+    altDrag(before, 240, 300);
+    const Rect expected{before.geometry.x + 240, before.geometry.y + 300, before.geometry.width, 2 * badgeHeight};
+    EXPECT_TRUE(waitUntil([&] { return badgeOn(laptop.rect()).geometry == expected; }, 3s))
+        << "dragged to " << badgeOn(laptop.rect()) << ", expected " << expected;
+    std::optional<std::pair<double, double>> saved;
+    EXPECT_TRUE(waitUntil([&] { return bool(saved = savedOffset(defaults(), "v0-m0-s0-DUMMY0")); }, 3s));
+    EXPECT_EQ(saved, (std::pair{expected.x / 2.0, 800 - (expected.y / 2.0 + badgeHeight)}));
 }
 
 } // namespace
