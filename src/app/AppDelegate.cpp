@@ -102,16 +102,30 @@ void AppDelegate::registerHotKeys()
          }},
     };
 
-    QStringList refused;
+    QStringList taken;
+    QStringList failed;
     for (const Combination& combination : combinations) {
-        if (!hotKey_->registerKey(combination.keyCode, controlOptionCommand, combination.onFire))
-            refused.append(combination.name);
+        switch (hotKey_->registerKey(combination.keyCode, controlOptionCommand, combination.onFire)) {
+        case HotKey::Registration::registered:
+            break;
+        case HotKey::Registration::taken:
+            taken.append(combination.name);
+            break;
+        case HotKey::Registration::failed:
+            failed.append(combination.name);
+            break;
+        }
     }
-    if (refused.isEmpty())
-        return;
-    QAction* notice = MenuNotice::item(
-        QStringLiteral("Taken by another app, use the menu: ") + refused.join(QStringLiteral(", ")), menu_.get());
-    menu_->insertAction(menu_->actions().value(1), notice);
+    // Below the title and the launch notice, the taken ones first.
+    int position = launchNotice_ ? 2 : 1;
+    const auto insertNotice = [&](const QString& prefix, const QStringList& names) {
+        if (names.isEmpty())
+            return;
+        QAction* notice = MenuNotice::item(prefix + names.join(QStringLiteral(", ")), menu_.get());
+        menu_->insertAction(menu_->actions().value(position++), notice);
+    };
+    insertNotice(QStringLiteral("Taken by another app, use the menu: "), taken);
+    insertNotice(QStringLiteral("Could not set up, use the menu: "), failed);
 }
 
 void AppDelegate::createStatusItem()

@@ -1,9 +1,12 @@
 #include "app/EditionMenu.h"
 
+#include "app/MenuNotice.h"
 #include "app/Updater.h"
 
 #include <QAction>
 #include <QMenu>
+
+#include <algorithm>
 
 namespace vantora {
 
@@ -62,10 +65,17 @@ void EditionMenu::refresh(QMenu& menu)
     separator->setSeparator(true);
     section.append(separator);
 
+    // Below the title and every notice under it; below the title's
+    // separator when there is no notice.
+    const QList<QAction*> rest = menu.actions();
+    qsizetype notices = 0;
+    while (notices + 1 < rest.size() && MenuNotice::isNotice(*rest[notices + 1]))
+        ++notices;
+    const qsizetype start = std::max<qsizetype>(2, 1 + notices);
     for (qsizetype i = 0; i < section.size(); ++i) {
         section[i]->setData(tag);
         // Past the end, value() gives no action, and insertAction appends.
-        menu.insertAction(menu.actions().value(i + 2), section[i]);
+        menu.insertAction(menu.actions().value(start + i), section[i]);
     }
 }
 

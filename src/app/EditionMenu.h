@@ -25,7 +25,8 @@ public:
     // The section for Updater::shared().
     static EditionMenu& shared();
 
-    // Removes every tagged item and inserts the section again from position 2.
+    // Removes every tagged item and inserts the section again below the title
+    // and the notices under it (from position 2).
     // Without update checks in the build, the section stays out.
     void refresh(QMenu& menu);
 

@@ -13,6 +13,9 @@ namespace {
 
 const QColor orange(255, 149, 0);
 
+// In QAction::data, for the sections that place themselves below the notices.
+constexpr int tag = 7002;
+
 QIcon warningIcon()
 {
     QIcon icon;
@@ -35,7 +38,13 @@ QAction* item(const QString& text, QObject* parent)
 {
     auto* action = new QAction(warningIcon(), text, parent);
     action->setEnabled(false);
+    action->setData(tag);
     return action;
+}
+
+bool isNotice(const QAction& action)
+{
+    return action.data().typeId() == QMetaType::Int && action.data().toInt() == tag;
 }
 
 } // namespace vantora::MenuNotice

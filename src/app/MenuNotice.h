@@ -13,6 +13,9 @@ namespace MenuNotice {
 
 QAction* item(const QString& text, QObject* parent);
 
+// Whether an item is such a notice.
+bool isNotice(const QAction& action);
+
 } // namespace MenuNotice
 
 } // namespace vantora

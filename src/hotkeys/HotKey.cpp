@@ -59,24 +59,25 @@ std::optional<QKeyCombination> HotKey::translate(std::uint32_t keyCode, std::uin
     return QKeyCombination(qt, entry->second);
 }
 
-bool HotKey::registerKey(std::uint32_t keyCode, std::uint32_t modifiers, std::function<void()> onFire)
+HotKey::Registration HotKey::registerKey(std::uint32_t keyCode, std::uint32_t modifiers, std::function<void()> onFire)
 {
     installHandlerIfNeeded();
 
     const std::uint32_t id = nextID_++;
     const auto combination = translate(keyCode, modifiers);
-    // An unknown key code is refused like a combination the desktop refuses;
-    // 0 is not a status any service returns for a refusal.
-    const Expected<GlobalKeys::Ref, int> ref = combination ? keys_.grab(*combination, id) : unexpected(0);
+    // An unknown key code is a failure of its own; 0 is not a status any
+    // service returns for a refusal.
+    const Expected<GlobalKeys::Ref, GlobalKeys::Refusal> ref =
+        combination ? keys_.grab(*combination, id) : unexpected(GlobalKeys::Refusal{0, false});
     if (!ref) {
         Log::write(QStringLiteral("hotkey registration failed (status=%1, keyCode=%2) \u2014 skipping; use the menu.")
-                       .arg(ref.error())
+                       .arg(ref.error().status)
                        .arg(keyCode));
-        return false;
+        return ref.error().taken ? Registration::taken : Registration::failed;
     }
     handlers_.emplace(id, std::move(onFire));
     refs_.emplace(id, *ref);
-    return true;
+    return Registration::registered;
 }
 
 std::vector<std::uint32_t> HotKey::registeredIds() const

@@ -28,12 +28,18 @@ public:
     static constexpr std::uint32_t optionKey = 0x0800;
     static constexpr std::uint32_t controlKey = 0x1000;
 
+    // What became of a registration.
+    enum class Registration {
+        registered,
+        taken,  // another program holds the combination
+        failed, // the desktop could not set it up for another reason
+    };
+
     explicit HotKey(GlobalKeys& keys, QObject* parent = nullptr);
     ~HotKey() override;
 
-    // True when the combination is now registered; false (with a log line)
-    // when the desktop refused it.
-    bool registerKey(std::uint32_t keyCode, std::uint32_t modifiers, std::function<void()> onFire);
+    // Anything but registered comes with a log line.
+    Registration registerKey(std::uint32_t keyCode, std::uint32_t modifiers, std::function<void()> onFire);
 
     // The desktop combination for a key code and modifier mask; absent for a
     // key code the registry does not know.

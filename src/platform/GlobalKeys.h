@@ -16,8 +16,16 @@ class GlobalKeys
 public:
     // The service's handle of one grab.
     using Ref = std::uint32_t;
-    // Called with the caller's id for each press of a grabbed combination,
-    // from inside the window-system event dispatch.
+    // Why a grab was refused: the service's status code (on X11 the protocol
+    // error), and whether it says that another program holds the combination.
+    struct Refusal
+    {
+        int status = 0;
+        bool taken = false;
+    };
+    // Called with the caller's id for each press of a grabbed combination
+    // (once while it is held: auto-repeat makes no new presses), from inside
+    // the window-system event dispatch.
     using Handler = std::function<void(std::uint32_t id)>;
 
     virtual ~GlobalKeys() = default;
@@ -26,10 +34,8 @@ public:
     virtual bool installHandler(Handler handler) = 0;
     virtual void removeHandler() = 0;
 
-    // Grabs the combination, whose presses are then reported with id. On
-    // refusal the error is the service's status code (on X11 the protocol
-    // error: BadAccess when another client holds the combination).
-    virtual Expected<Ref, int> grab(QKeyCombination combination, std::uint32_t id) = 0;
+    // Grabs the combination, whose presses are then reported with id.
+    virtual Expected<Ref, Refusal> grab(QKeyCombination combination, std::uint32_t id) = 0;
     virtual void release(Ref ref) = 0;
 };
 

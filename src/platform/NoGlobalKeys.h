@@ -14,7 +14,7 @@ public:
 
     bool installHandler(Handler) override { return true; }
     void removeHandler() override {}
-    Expected<Ref, int> grab(QKeyCombination, std::uint32_t) override { return unexpected(unavailable); }
+    Expected<Ref, Refusal> grab(QKeyCombination, std::uint32_t) override { return unexpected(Refusal{unavailable}); }
     void release(Ref) override {}
 };
 

@@ -169,33 +169,44 @@ TEST_F(AppDelegateTest, MiniBadgesFollowsTheStoredSetting)
     }
 }
 
-TEST_F(AppDelegateTest, ARefusedHotKeyIsNamedInANoticeBelowTheTitle)
+const QKeyCombination identifyKeys(Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier, Qt::Key_I);
+const QKeyCombination quitKeys(Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier, Qt::Key_Q);
+const QString takenPrefix = QStringLiteral("Taken by another app, use the menu: ");
+const QString failedPrefix = QStringLiteral("Could not set up, use the menu: ");
+
+TEST_F(AppDelegateTest, RefusedHotKeysAreNamedInNoticesBelowTheTitleThatSayWhy)
 {
-    const QKeyCombination identify(Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier, Qt::Key_I);
-    const QKeyCombination quit(Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier, Qt::Key_Q);
-    const QString prefix = QStringLiteral("Taken by another app, use the menu: ");
     const struct
     {
         const char* label;
-        QList<QKeyCombination> taken;
-        QString notice; // empty: no notice
+        QList<QKeyCombination> taken;       // by another program
+        QList<QKeyCombination> unavailable; // refused for another reason
+        QStringList notices;                // in menu order
     } cases[] = {
-        {"none taken", {}, QString()},
-        {"quit taken", {quit}, prefix + QStringLiteral("Ctrl+Alt+Super+Q")},
-        {"both taken", {identify, quit}, prefix + QStringLiteral("Ctrl+Alt+Super+I, Ctrl+Alt+Super+Q")},
+        {"none refused", {}, {}, {}},
+        {"quit taken", {quitKeys}, {}, {takenPrefix + QStringLiteral("Ctrl+Alt+Super+Q")}},
+        {"both taken", {identifyKeys, quitKeys}, {}, {takenPrefix + QStringLiteral("Ctrl+Alt+Super+I, Ctrl+Alt+Super+Q")}},
+        {"identify not set up", {}, {identifyKeys}, {failedPrefix + QStringLiteral("Ctrl+Alt+Super+I")}},
+        {"neither set up", {}, {identifyKeys, quitKeys}, {failedPrefix + QStringLiteral("Ctrl+Alt+Super+I, Ctrl+Alt+Super+Q")}},
+        {"identify not set up, quit taken",
+         {quitKeys},
+         {identifyKeys},
+         {takenPrefix + QStringLiteral("Ctrl+Alt+Super+Q"), failedPrefix + QStringLiteral("Ctrl+Alt+Super+I")}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         platform_.keys.refused = c.taken;
+        platform_.keys.unavailable = c.unavailable;
         launchWithDefaults("{}");
+        // Opened once: the update section goes below the notices.
+        Q_EMIT delegate_->menu()->aboutToShow();
         const QList<QAction*> actions = delegate_->menu()->actions();
-        if (c.notice.isEmpty()) {
-            EXPECT_TRUE(actions[1]->isSeparator());
-        } else {
-            EXPECT_EQ(actions[1]->text(), c.notice);
-            EXPECT_FALSE(actions[1]->isEnabled());
-            EXPECT_TRUE(actions[2]->isSeparator());
+        for (qsizetype i = 0; i < c.notices.size(); ++i) {
+            EXPECT_EQ(actions[1 + i]->text(), c.notices[i]);
+            EXPECT_FALSE(actions[1 + i]->isEnabled());
         }
+        const QAction* below = actions[1 + c.notices.size()];
+        EXPECT_TRUE(below->isSeparator() || below->text() == QStringLiteral("Check for Updates\u2026")) << below->text().toStdString();
         EXPECT_EQ(find(*delegate_->menu(), QStringLiteral("Identify Displays"))->isEnabled(), true);
         TearDown();
     }
@@ -237,19 +248,21 @@ TEST_F(AppDelegateTest, WithConsentTheLaunchReportsACompletedDayAndEveryOpeningC
     EXPECT_TRUE(share->isChecked());
 }
 
-TEST_F(AppDelegateTest, ALaunchNoticeIsLoggedOnceAndShownBelowTheTitleAboveARefusedHotKey)
+TEST_F(AppDelegateTest, ALaunchNoticeIsLoggedOnceAndShownBelowTheTitleAboveRefusedHotKeys)
 {
     const QString words = QStringLiteral("running on XWayland; the pointer is only followed over X11 windows.");
-    platform_.keys.refused = {QKeyCombination(Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier, Qt::Key_Q)};
+    platform_.keys.refused = {quitKeys};
+    platform_.keys.unavailable = {identifyKeys};
     launchWithDefaults("{}", words);
 
     EXPECT_EQ(launchLog_.count(QStringLiteral("Vantora: ") + words + QLatin1Char('\n')), 1);
     const QList<QAction*> actions = delegate_->menu()->actions();
-    EXPECT_EQ(actions[1]->text(), QStringLiteral("Taken by another app, use the menu: Ctrl+Alt+Super+Q"));
-    EXPECT_EQ(actions[2]->text(), words);
-    EXPECT_FALSE(actions[2]->isEnabled());
-    EXPECT_FALSE(actions[2]->icon().isNull());
-    EXPECT_TRUE(actions[3]->isSeparator());
+    EXPECT_EQ(actions[1]->text(), words);
+    EXPECT_FALSE(actions[1]->isEnabled());
+    EXPECT_FALSE(actions[1]->icon().isNull());
+    EXPECT_EQ(actions[2]->text(), takenPrefix + QStringLiteral("Ctrl+Alt+Super+Q"));
+    EXPECT_EQ(actions[3]->text(), failedPrefix + QStringLiteral("Ctrl+Alt+Super+I"));
+    EXPECT_TRUE(actions[4]->isSeparator());
 }
 
 TEST_F(AppDelegateTest, TheIdentifyHotKeyFlashesTheOverlays)

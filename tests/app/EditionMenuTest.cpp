@@ -1,4 +1,5 @@
 #include "app/EditionMenu.h"
+#include "app/MenuNotice.h"
 #include "app/Updater.h"
 #include "support/AlertWatcher.h"
 #include "support/FakeHttpClient.h"
@@ -107,7 +108,7 @@ TEST_F(EditionMenuTest, EveryOpeningShowsExactlyOneSectionFromPositionTwo)
     EXPECT_FALSE(menu.actions().at(4)->isEnabled());
 }
 
-TEST_F(EditionMenuTest, TheSectionGoesBelowTheNoticeOrAtTheEndOfAShortMenu)
+TEST_F(EditionMenuTest, TheSectionGoesBelowTheNoticesOrAtTheEndOfAShortMenu)
 {
     Updater updater(settings());
     EditionMenu section(updater);
@@ -119,6 +120,18 @@ TEST_F(EditionMenuTest, TheSectionGoesBelowTheNoticeOrAtTheEndOfAShortMenu)
     EXPECT_EQ(titles(withNotice).mid(0, 6), (QStringList{QStringLiteral("Vantora 1.0"), QStringLiteral("Taken by another app"),
                                                          checkTitle, separator, separator,
                                                          QStringLiteral("Identify Displays")}));
+
+    // Several notices stay together under the title.
+    QMenu withNotices;
+    fill(withNotices);
+    withNotices.insertAction(withNotices.actions().at(1), MenuNotice::item(QStringLiteral("running on XWayland"), &withNotices));
+    withNotices.insertAction(withNotices.actions().at(2), MenuNotice::item(QStringLiteral("Taken by another app"), &withNotices));
+    section.refresh(withNotices);
+    section.refresh(withNotices);
+    EXPECT_EQ(titles(withNotices).mid(0, 7),
+              (QStringList{QStringLiteral("Vantora 1.0"), QStringLiteral("running on XWayland"),
+                           QStringLiteral("Taken by another app"), checkTitle, separator, separator,
+                           QStringLiteral("Identify Displays")}));
 
     QMenu titleOnly;
     titleOnly.addAction(QStringLiteral("Vantora 1.0"));

@@ -1,6 +1,7 @@
 #include "E2eTest.h"
 
 #include <algorithm>
+#include <ctime>
 #include <fstream>
 #include <iostream>
 #include <set>
@@ -343,14 +344,18 @@ void E2eTest::clickRow(const OpenMenu& menu, const MenuRow& row)
 void E2eTest::chooseRow(const OpenMenu& menu, const MenuRow& row)
 {
     clickRow(menu, row);
-    const bool closed = waitUntil(
+    if (!waitForMenuToClose(menu, menuTimeout))
+        throw std::runtime_error("the menu stayed open after a click on an item");
+}
+
+bool E2eTest::waitForMenuToClose(const OpenMenu& menu, std::chrono::milliseconds timeout)
+{
+    return waitUntil(
         [&] {
             const auto w = x().window(menu.window.id);
             return !w || !w->viewable;
         },
-        menuTimeout);
-    if (!closed)
-        throw std::runtime_error("the menu stayed open after a click on an item");
+        timeout);
 }
 
 std::optional<CardSample> findCard(const Image& image, const Rect& where)
@@ -390,6 +395,19 @@ std::optional<CardSample> findCard(const Image& image, const Rect& where)
     }
     card.bounds = {where.x + x0, where.y + y0, x1 - x0 + 1, y1 - y0 + 1};
     return card;
+}
+
+std::string dayStamp(int days)
+{
+    std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    tm.tm_mday += days;
+    tm.tm_hour = 12; // away from daylight-saving gaps
+    std::mktime(&tm);
+    char text[16];
+    std::strftime(text, sizeof text, "%Y-%m-%d", &tm);
+    return text;
 }
 
 int orangePixels(const Image& image, int top, int bottom, int left, int right)

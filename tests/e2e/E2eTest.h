@@ -87,6 +87,8 @@ protected:
     // Clicks an item of the open menu and waits until the menu has closed, so
     // that the next click cannot be taken for one that closes it.
     void chooseRow(const OpenMenu& menu, const MenuRow& row);
+    // Whether the menu closed (or went away) within the time.
+    bool waitForMenuToClose(const OpenMenu& menu, std::chrono::milliseconds timeout);
 
     // The mapped identify overlays.
     std::vector<WindowInfo> overlays();
@@ -136,6 +138,10 @@ struct CardSample
     std::size_t pixels = 0; // near that colour
 };
 std::optional<CardSample> findCard(const Image& image, const Rect& where);
+
+// A local day stamp ("yyyy-MM-dd"), days from today: the program's key for a
+// day's usage counts.
+std::string dayStamp(int days);
 
 // Pixels of the menu notices' warning orange in a band of a picture.
 int orangePixels(const Image& image, int top, int bottom, int left, int right);

@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <fstream>
 #include <functional>
+#include <optional>
+#include <regex>
+#include <set>
 #include <sstream>
 
 namespace vantora::e2e {
@@ -22,6 +26,61 @@ protected:
                 return true;
         }
         return false;
+    }
+
+    // As pressUntil, but leaves the keys down once they took effect.
+    bool holdUntil(const std::string& keys, const std::function<bool()>& done)
+    {
+        for (int attempt = 0; attempt < 10; ++attempt) {
+            input().xdotool({"keydown", keys});
+            if (waitUntil(done, 500ms))
+                return true;
+            input().xdotool({"keyup", keys});
+        }
+        return false;
+    }
+
+    // Runs an X client program on the display and gives its output.
+    std::string runOnDisplay(const std::string& program, std::vector<std::string> args)
+    {
+        const TempDir dir("vantora-e2e-run");
+        SpawnOptions options;
+        options.args = std::move(args);
+        options.env = display().environment();
+        options.stdoutPath = dir.path() / "out.log";
+        options.stderrPath = dir.path() / "err.log";
+        const ExitStatus status = Process::run(program, std::move(options), 20s);
+        EXPECT_TRUE(status.exitedWith(0)) << program << ": " << status.describe() << "\n"
+                                          << readFile(dir.path() / "err.log");
+        return readFile(dir.path() / "out.log");
+    }
+
+    void setLayout(const std::string& layout) { runOnDisplay("setxkbmap", {"-layout", layout}); }
+
+    // Overlay windows seen so far; every flash makes new ones.
+    void noteOverlays(std::set<std::uint32_t>& seen)
+    {
+        for (const WindowInfo& w : overlays())
+            seen.insert(w.id);
+    }
+
+    // Keeps noting overlays for a while.
+    void noteOverlaysFor(std::set<std::uint32_t>& seen, std::chrono::milliseconds period)
+    {
+        waitUntil([&] { return noteOverlays(seen), false; }, period);
+    }
+
+    // Keeps noting overlays until none is left, so a late flash is seen too.
+    bool noteOverlaysUntilGone(std::set<std::uint32_t>& seen)
+    {
+        return waitUntil([&] { return noteOverlays(seen), overlays().empty(); }, 10s);
+    }
+
+    int usageCount(const std::string& action) const
+    {
+        const nlohmann::json counts = defaults().value("usageCounts", nlohmann::json::object());
+        const nlohmann::json today = counts.value(dayStamp(0), nlohmann::json::object());
+        return today.value(action, 0);
     }
 };
 
@@ -73,18 +132,7 @@ protected:
         launchApp();
     }
 
-    // Runs xmodmap on the display and gives its output.
-    std::string xmodmap(std::vector<std::string> args)
-    {
-        const TempDir dir("vantora-e2e-xmodmap");
-        SpawnOptions options;
-        options.args = std::move(args);
-        options.env = display().environment();
-        options.stdoutPath = dir.path() / "out.log";
-        const ExitStatus status = Process::run("xmodmap", std::move(options));
-        EXPECT_TRUE(status.exitedWith(0)) << "xmodmap: " << status.describe();
-        return readFile(dir.path() / "out.log");
-    }
+    std::string xmodmap(std::vector<std::string> args) { return runOnDisplay("xmodmap", std::move(args)); }
 
     // The key code whose first symbols are the letter and its capital.
     std::string keycodeOf(const std::string& table, char letter)
@@ -119,6 +167,108 @@ TEST_F(RemappedHotKeyTest, ACombinationMovesWithItsLetterToAnotherKey)
     input().key("ctrl+alt+super+o");
     EXPECT_FALSE(waitUntil([&] { return !overlays().empty(); }, 1500ms)) << "the old key still identifies";
     EXPECT_TRUE(app().process().running());
+}
+
+// Held keys repeat: the server sends the program a press (and, to clients
+// without detectable auto-repeat, a release) about 25 times a second.
+class HeldHotKeyTest : public HotKeyFixture
+{
+protected:
+    void SetUp() override
+    {
+        startXorg(threeMonitors);
+        startDesktop();
+        runOnDisplay("xset", {"r", "on"});
+        writeDefaults({{"shareUsage", "yes"}});
+        launchApp();
+    }
+};
+
+TEST_F(HeldHotKeyTest, AHeldCombinationIdentifiesOnceAndCountsOnce)
+{
+    std::set<std::uint32_t> seen;
+    ASSERT_TRUE(holdUntil("ctrl+alt+super+i", [&] { return noteOverlays(seen), !seen.empty(); }))
+        << "no overlay while the identify hot key is down";
+    noteOverlaysFor(seen, 2s);
+    input().xdotool({"keyup", "ctrl+alt+super+i"});
+    ASSERT_TRUE(noteOverlaysUntilGone(seen));
+    EXPECT_EQ(seen.size(), 3u) << "overlay windows of one flash on three monitors";
+    EXPECT_EQ(usageCount("identify_hotkey"), 1) << defaults().dump();
+
+    // Let go and pressed again: a new press.
+    seen.clear();
+    input().key("ctrl+alt+super+i");
+    EXPECT_TRUE(waitUntil([&] { return noteOverlays(seen), seen.size() == 3; }, 5s)) << seen.size() << " overlays";
+    EXPECT_TRUE(waitUntil([&] { return usageCount("identify_hotkey") == 2; }, 5s)) << defaults().dump();
+}
+
+// A layout without Latin letters: the combinations sit on the keys that type
+// I and Q on a US keyboard, where Cyrillic_sha and Cyrillic_shorti are.
+class RussianLayoutTest : public HotKeyFixture
+{
+protected:
+    void SetUp() override
+    {
+        startXorg(threeMonitors);
+        startDesktop();
+        runOnDisplay("xset", {"r", "on"});
+    }
+
+    void expectIdentifyAndQuitOnTheUsKeys()
+    {
+        std::vector<WindowInfo> shown;
+        EXPECT_TRUE(pressUntil("ctrl+alt+super+Cyrillic_sha", [&] { return (shown = overlays()).size() == 3; }))
+            << shown.size() << " overlays from the key of I\n" << app().logs();
+        ASSERT_TRUE(waitUntil([&] { return overlays().empty(); }, 5s));
+        ASSERT_TRUE(pressUntil("ctrl+alt+super+Cyrillic_shorti", [&] { return !app().process().running(); }))
+            << "still running after the quit hot key on the key of Q\n" << app().logs();
+        EXPECT_TRUE(app().process().status()->exitedWith(0)) << app().process().status()->describe();
+    }
+};
+
+TEST_F(RussianLayoutTest, SetBeforeTheLaunch)
+{
+    setLayout("ru");
+    launchApp();
+
+    const OpenMenu menu = openTrayMenu();
+    ASSERT_GE(menu.rows.size(), 2u);
+    EXPECT_TRUE(menu.rows[1].separator) << "a notice below the title: " << menu.rows[1];
+    EXPECT_EQ(orangePixels(menu.image, 0, menu.image.height, 0, menu.image.width), 0) << "a warning in the menu";
+    input().key("Escape");
+    ASSERT_TRUE(waitForMenuToClose(menu, 5s)) << "the menu, which holds the keyboard while open, did not close";
+    EXPECT_EQ(app().stderrText().find("hotkey registration failed"), std::string::npos) << app().stderrText();
+
+    expectIdentifyAndQuitOnTheUsKeys();
+}
+
+TEST_F(RussianLayoutTest, SetWhileRunning)
+{
+    launchApp();
+    std::vector<WindowInfo> shown;
+    ASSERT_TRUE(pressUntil("ctrl+alt+super+i", [&] { return (shown = overlays()).size() == 3; }))
+        << shown.size() << " overlays before the change";
+    ASSERT_TRUE(waitUntil([&] { return overlays().empty(); }, 5s));
+
+    setLayout("ru");
+    expectIdentifyAndQuitOnTheUsKeys();
+}
+
+TEST_F(RussianLayoutTest, SetWhileTheCombinationIsHeld)
+{
+    launchApp();
+    std::set<std::uint32_t> seen;
+    ASSERT_TRUE(holdUntil("ctrl+alt+super+i", [&] { return noteOverlays(seen), !seen.empty(); }));
+    noteOverlaysFor(seen, 1s);
+    setLayout("ru");
+    noteOverlaysFor(seen, 1s);
+    // The same key, which types Cyrillic_sha now.
+    input().xdotool({"keyup", "ctrl+alt+super+Cyrillic_sha"});
+    ASSERT_TRUE(noteOverlaysUntilGone(seen));
+    EXPECT_EQ(seen.size(), 3u) << "overlay windows of one flash on three monitors";
+    ASSERT_TRUE(app().process().running()) << app().logs();
+
+    expectIdentifyAndQuitOnTheUsKeys();
 }
 
 // Another program holding Ctrl+Alt+Super+<key> on the root window, with the
@@ -231,6 +381,66 @@ TEST_F(TakenHotKeyTest, QuitKeyGoesToItsHolderAndQuitStaysInTheMenu)
     const auto status = app().process().waitForExit(5s);
     ASSERT_TRUE(status.has_value()) << "Quit Vantora did not end the program";
     EXPECT_TRUE(status->exitedWith(0)) << status->describe();
+}
+
+// Ctrl+Alt+Super+I is taken and no key can carry Ctrl+Alt+Super+Q: the menu
+// says which is which, in two notices.
+class UnavailableHotKeyTest : public HotKeyFixture
+{
+protected:
+    void SetUp() override
+    {
+        startXorg(threeMonitors);
+        startDesktop();
+        removeKeyQ();
+        holder_.emplace(display(), "i");
+        launchApp();
+    }
+
+    // The key that typed Q types F20 and loses its XKB name, so that neither
+    // the letter nor the US place finds a key.
+    void removeKeyQ()
+    {
+        const TempDir dir("vantora-e2e-keymap");
+        const auto path = (dir.path() / "keymap.xkb").string();
+        runOnDisplay("xkbcomp", {"-w", "0", "-xkb", display().name(), path});
+        std::string keymap = readFile(path);
+        keymap = std::regex_replace(keymap, std::regex("<AD01>"), "<XQ01>");
+        keymap = std::regex_replace(keymap, std::regex(R"(\[\s*q,\s*Q\s*\])"), "[ F20, F20 ]");
+        std::ofstream(path) << keymap;
+        runOnDisplay("xkbcomp", {"-w", "0", path, display().name()});
+        ASSERT_EQ(xmodmap({"-pke"}).find(" = q Q"), std::string::npos) << "a key still types q";
+    }
+
+    std::string xmodmap(std::vector<std::string> args) { return runOnDisplay("xmodmap", std::move(args)); }
+
+    std::optional<KeyHolder> holder_;
+};
+
+TEST_F(UnavailableHotKeyTest, TheTakenAndTheUnavailableCombinationGetANoticeEach)
+{
+    // Title, then two notices with the orange warning icon, the longer
+    // "Taken by another app, ..." first, then the rest without one.
+    const OpenMenu menu = openTrayMenu();
+    ASSERT_GE(menu.rows.size(), 4u);
+    const auto warned = [&](const MenuRow& row) {
+        return !row.separator && orangePixels(menu.image, row.top, row.bottom, row.inkLeft(), row.inkLeft() + 24) >= 20;
+    };
+    const MenuRow& taken = menu.rows[1];
+    const MenuRow& unavailable = menu.rows[2];
+    EXPECT_TRUE(warned(taken)) << taken;
+    EXPECT_TRUE(warned(unavailable)) << unavailable;
+    EXPECT_FALSE(warned(menu.rows[3])) << menu.rows[3];
+    EXPECT_GT(taken.inkRight() - taken.inkLeft(), unavailable.inkRight() - unavailable.inkLeft());
+    input().key("Escape");
+
+    // The menu opens once the launch, hot keys included, is done.
+    const auto lines = app().stderrLines();
+    const auto logged = [&](const std::string& line) { return std::count(lines.begin(), lines.end(), line); };
+    EXPECT_EQ(logged("Vantora: hotkey registration failed (status=10, keyCode=34) \u2014 skipping; use the menu."), 1)
+        << app().stderrText();
+    EXPECT_EQ(logged("Vantora: hotkey registration failed (status=2, keyCode=12) \u2014 skipping; use the menu."), 1)
+        << app().stderrText();
 }
 
 } // namespace

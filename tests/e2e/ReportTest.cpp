@@ -1,25 +1,10 @@
 #include "E2eTest.h"
 
-#include <ctime>
 #include <regex>
 #include <sstream>
 
 namespace vantora::e2e {
 namespace {
-
-// A local day stamp, days from today.
-std::string dayStamp(int days)
-{
-    std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&now, &tm);
-    tm.tm_mday += days;
-    tm.tm_hour = 12; // away from daylight-saving gaps
-    std::mktime(&tm);
-    char text[16];
-    std::strftime(text, sizeof text, "%Y-%m-%d", &tm);
-    return text;
-}
 
 // The built program with reports and update checks going to a loopback
 // server of the test's own (the test build points both there).

@@ -77,13 +77,7 @@ TEST_F(TrayTest, ClickOnIconOpensTheMenuAndEscapeClosesIt)
         << "menu " << m << " opened away from the icon at " << icon.geometry;
 
     input().key("Escape");
-    EXPECT_TRUE(waitUntil(
-        [&] {
-            const auto w = x().window(menu.window.id);
-            return !w || !w->viewable;
-        },
-        3s))
-        << "Escape did not close the menu";
+    EXPECT_TRUE(waitForMenuToClose(menu, 3s)) << "Escape did not close the menu";
 }
 
 TEST_F(TrayTest, SecondCopyOnTheSameDisplaySaysSoAndLeaves)

@@ -30,16 +30,45 @@ TEST(HotKey, CountsIdsFromOneInstallsTheHandlerOnceAndNeverReusesARefusedId)
     FakeGlobalKeys keys;
     HotKey registry(keys);
 
-    keys.refuseNext = 10;
+    keys.refuseNext = FakeGlobalKeys::badAccess;
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(registry.registerKey(keyQ, controlOptionCommand, [] {}));
+    EXPECT_EQ(registry.registerKey(keyQ, controlOptionCommand, [] {}), HotKey::Registration::taken);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "Vantora: hotkey registration failed (status=10, keyCode=12) \u2014 skipping; use the menu.\n");
 
-    EXPECT_TRUE(registry.registerKey(keyI, controlOptionCommand, [] {}));
+    EXPECT_EQ(registry.registerKey(keyI, controlOptionCommand, [] {}), HotKey::Registration::registered);
     EXPECT_EQ(keys.installs, 1);
     EXPECT_EQ(registry.registeredIds(), std::vector<std::uint32_t>{2});
     EXPECT_EQ(keys.grabbed.size(), 1u);
+}
+
+TEST(HotKey, OnlyARefusalThatSaysSoCountsAsTaken)
+{
+    const struct
+    {
+        const char* label;
+        int status; // of the service's refusal; 0: granted
+        std::uint32_t keyCode;
+        HotKey::Registration registration;
+        const char* log;
+    } cases[] = {
+        {"granted", 0, keyI, HotKey::Registration::registered, ""},
+        {"held by another client", FakeGlobalKeys::badAccess, keyI, HotKey::Registration::taken,
+         "Vantora: hotkey registration failed (status=10, keyCode=34) \u2014 skipping; use the menu.\n"},
+        {"no key for it", FakeGlobalKeys::badValue, keyI, HotKey::Registration::failed,
+         "Vantora: hotkey registration failed (status=2, keyCode=34) \u2014 skipping; use the menu.\n"},
+        {"a key code the registry does not know", 0, 0x7A, HotKey::Registration::failed,
+         "Vantora: hotkey registration failed (status=0, keyCode=122) \u2014 skipping; use the menu.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        FakeGlobalKeys keys;
+        HotKey registry(keys);
+        keys.refuseNext = c.status;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(registry.registerKey(c.keyCode, controlOptionCommand, [] {}), c.registration);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.log);
+    }
 }
 
 TEST(HotKey, RunsTheCallbackOnceAfterTheEventDispatchAndIgnoresUnknownIds)
@@ -47,7 +76,7 @@ TEST(HotKey, RunsTheCallbackOnceAfterTheEventDispatchAndIgnoresUnknownIds)
     FakeGlobalKeys keys;
     HotKey registry(keys);
     int fired = 0;
-    ASSERT_TRUE(registry.registerKey(keyI, controlOptionCommand, [&fired] { ++fired; }));
+    ASSERT_EQ(registry.registerKey(keyI, controlOptionCommand, [&fired] { ++fired; }), HotKey::Registration::registered);
 
     keys.press(1);
     keys.press(7);
@@ -61,8 +90,8 @@ TEST(HotKey, ReleasesEveryGrabAndTheHandlerWhenItEnds)
     FakeGlobalKeys keys;
     {
         HotKey registry(keys);
-        ASSERT_TRUE(registry.registerKey(keyI, controlOptionCommand, [] {}));
-        ASSERT_TRUE(registry.registerKey(keyQ, controlOptionCommand, [] {}));
+        ASSERT_EQ(registry.registerKey(keyI, controlOptionCommand, [] {}), HotKey::Registration::registered);
+        ASSERT_EQ(registry.registerKey(keyQ, controlOptionCommand, [] {}), HotKey::Registration::registered);
     }
     EXPECT_EQ(keys.released, (std::set<GlobalKeys::Ref>{101, 102}));
     EXPECT_EQ(keys.removals, 1);
@@ -74,7 +103,7 @@ TEST(HotKey, APressAfterTheRegistryEndedDoesNothing)
     int fired = 0;
     {
         HotKey registry(keys);
-        ASSERT_TRUE(registry.registerKey(keyI, controlOptionCommand, [&fired] { ++fired; }));
+        ASSERT_EQ(registry.registerKey(keyI, controlOptionCommand, [&fired] { ++fired; }), HotKey::Registration::registered);
         keys.press(1); // scheduled, then the registry goes away
     }
     QCoreApplication::processEvents();

@@ -25,12 +25,16 @@ public:
         ++removals;
         handler_ = nullptr;
     }
-    Expected<Ref, int> grab(QKeyCombination combination, std::uint32_t id) override
+    Expected<Ref, Refusal> grab(QKeyCombination combination, std::uint32_t id) override
     {
-        if (refuseNext != 0)
-            return unexpected(std::exchange(refuseNext, 0));
+        if (refuseNext != 0) {
+            const int status = std::exchange(refuseNext, 0);
+            return unexpected(Refusal{status, status == badAccess});
+        }
         if (refused.contains(combination))
-            return unexpected(10);
+            return unexpected(Refusal{badAccess, true});
+        if (unavailable.contains(combination))
+            return unexpected(Refusal{badValue, false});
         const Ref ref = 100 + id;
         grabbed[ref] = combination;
         return ref;
@@ -44,12 +48,19 @@ public:
             handler_(id);
     }
 
+    // X11's statuses: another client holds the combination; no key for it.
+    static constexpr int badAccess = 10;
+    static constexpr int badValue = 2;
+
     int installs = 0;
     int removals = 0;
-    // A status with which to refuse the next grab; 0 grants it.
+    // A status with which to refuse the next grab (taken when it is
+    // badAccess); 0 grants it.
     int refuseNext = 0;
     // Combinations held by "another application" (refused with BadAccess).
     QList<QKeyCombination> refused;
+    // Combinations the desktop cannot set up (refused with BadValue).
+    QList<QKeyCombination> unavailable;
     std::map<Ref, QKeyCombination> grabbed;
     std::set<Ref> released;
 

@@ -7,6 +7,7 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -40,6 +41,10 @@ std::uint8_t firstEventOf(xcb_connection_t* connection, const char* extension)
 constexpr std::uint8_t xkbNewKeyboardNotify = 0;
 constexpr std::uint8_t xkbMapNotify = 1;
 
+// Added to the repeat delay where repeats come as presses alone: a busy
+// server sends a repeat late.
+constexpr std::uint32_t repeatSlack = 1000;
+
 } // namespace
 
 X11GlobalKeys::X11GlobalKeys(X11Connection x11)
@@ -48,6 +53,7 @@ X11GlobalKeys::X11GlobalKeys(X11Connection x11)
     , numLockMask_(keymap_.numLockMask())
     , xkbFirstEvent_(firstEventOf(x11.connection, "XKEYBOARD"))
 {
+    readRepeat();
     mappingChanged_.setSingleShot(true);
     mappingChanged_.setInterval(0);
     QObject::connect(&mappingChanged_, &QTimer::timeout, &mappingChanged_, [this] { followKeyboardMapping(); });
@@ -93,13 +99,13 @@ std::uint16_t X11GlobalKeys::modifierMask(Qt::KeyboardModifiers modifiers) const
     return mask;
 }
 
-Expected<GlobalKeys::Ref, int> X11GlobalKeys::grab(QKeyCombination combination, std::uint32_t id)
+Expected<GlobalKeys::Ref, GlobalKeys::Refusal> X11GlobalKeys::grab(QKeyCombination combination, std::uint32_t id)
 {
     Grab grab;
     grab.id = id;
     grab.combination = combination;
     if (const int status = take(grab); status != 0)
-        return unexpected(status);
+        return unexpected(Refusal{status, status == XCB_ACCESS});
     const Ref ref = nextRef_++;
     grabs_.emplace(ref, std::move(grab));
     return ref;
@@ -109,7 +115,7 @@ int X11GlobalKeys::take(Grab& grab)
 {
     grab.modifiers = modifierMask(grab.combination.keyboardModifiers());
     const auto keysym = keysymOf(grab.combination.key());
-    grab.keycodes = keysym ? keymap_.keycodes(*keysym) : std::vector<xcb_keycode_t>{};
+    grab.keycodes = keysym ? keymap_.keycodesOrUsKey(*keysym) : std::vector<xcb_keycode_t>{};
     if (grab.keycodes.empty())
         return XCB_VALUE;
 
@@ -143,6 +149,7 @@ void X11GlobalKeys::followKeyboardMapping()
         ungrab(grab);
     keymap_.reload();
     numLockMask_ = keymap_.numLockMask();
+    readRepeat();
     for (auto& [ref, grab] : grabs_) {
         if (const int status = take(grab); status != 0)
             Log::write(QStringLiteral("hotkey %1 lost after a keyboard change (status=%2); use the menu.")
@@ -150,6 +157,12 @@ void X11GlobalKeys::followKeyboardMapping()
                            .arg(status));
     }
     xcb_flush(x11_.connection);
+}
+
+void X11GlobalKeys::readRepeat()
+{
+    const X11Keymap::Repeat repeat = keymap_.repeat();
+    repeat_.setMode(repeat.detectable, repeat.delay + repeatSlack);
 }
 
 std::vector<std::uint16_t> X11GlobalKeys::lockVariants() const
@@ -209,23 +222,42 @@ bool X11GlobalKeys::nativeEventFilter(const QByteArray& eventType, void* message
             mappingChanged_.start();
         return false;
     }
-    if ((event->response_type & 0x7f) != XCB_KEY_PRESS)
+    switch (event->response_type & 0x7f) {
+    case XCB_KEY_PRESS:
+        return keyPressed(*static_cast<const xcb_key_press_event_t*>(message));
+    case XCB_KEY_RELEASE: {
+        const auto* release = static_cast<const xcb_key_release_event_t*>(message);
+        repeat_.release(release->detail, release->time);
         return false;
+    }
+    default:
+        return false;
+    }
+}
 
-    const auto* press = static_cast<const xcb_key_press_event_t*>(message);
+bool X11GlobalKeys::keyPressed(const xcb_key_press_event_t& press)
+{
     const std::uint16_t ignored = XCB_MOD_MASK_LOCK | numLockMask_;
     const std::uint16_t relevant = 0xff & ~ignored;
+    bool grabbedKey = false;
+    const Grab* pressed = nullptr;
     for (const auto& [ref, grab] : grabs_) {
-        if ((press->state & relevant) != grab.modifiers)
+        if (std::find(grab.keycodes.begin(), grab.keycodes.end(), press.detail) == grab.keycodes.end())
             continue;
-        for (const xcb_keycode_t code : grab.keycodes) {
-            if (code == press->detail) {
-                handler_(grab.id);
-                return true;
-            }
-        }
+        grabbedKey = true;
+        if ((press.state & relevant) == grab.modifiers)
+            pressed = &grab;
     }
-    return false;
+    if (!grabbedKey)
+        return false;
+    // Presses with other modifiers count too: a repeat stays one when Super
+    // was let go and pressed again while the letter was held.
+    const bool newPress = repeat_.press(press.detail, press.time);
+    if (!pressed)
+        return false;
+    if (newPress)
+        handler_(pressed->id);
+    return true;
 }
 
 } // namespace vantora

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/GlobalKeys.h"
+#include "platform/x11/KeyRepeat.h"
 #include "platform/x11/X11Connection.h"
 #include "platform/x11/X11Keymap.h"
 
@@ -14,9 +15,10 @@
 namespace vantora {
 
 // Global key combinations on X11: passive key grabs on the root window,
-// presses picked out of Qt's event stream by a native event filter. Grabs
-// follow the keyboard mapping: after a change (a layout set after login, say)
-// every combination is grabbed again on the keys that now produce it.
+// presses picked out of Qt's event stream by a native event filter, a held
+// key's repeats left out. Grabs follow the keyboard mapping: after a change
+// (a layout set after login, say) every combination is grabbed again on the
+// keys that now produce it.
 class X11GlobalKeys final : public GlobalKeys, private QAbstractNativeEventFilter
 {
 public:
@@ -25,7 +27,7 @@ public:
 
     bool installHandler(Handler handler) override;
     void removeHandler() override;
-    Expected<Ref, int> grab(QKeyCombination combination, std::uint32_t id) override;
+    Expected<Ref, Refusal> grab(QKeyCombination combination, std::uint32_t id) override;
     void release(Ref ref) override;
 
 private:
@@ -39,6 +41,8 @@ private:
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
     bool isKeyboardMappingChange(const xcb_generic_event_t& event) const;
+    bool keyPressed(const xcb_key_press_event_t& press);
+    void readRepeat();
     void followKeyboardMapping();
     std::uint16_t modifierMask(Qt::KeyboardModifiers modifiers) const;
     // Grabs the combination on the keys that produce it now; 0 or the
@@ -54,6 +58,7 @@ private:
     std::map<Ref, Grab> grabs_;
     Ref nextRef_ = 1;
     std::uint16_t numLockMask_ = 0;
+    KeyRepeat repeat_;
     // The keyboard extension's first event code; 0 without the extension.
     std::uint8_t xkbFirstEvent_ = 0;
     // One regrab for a burst of mapping announcements.
