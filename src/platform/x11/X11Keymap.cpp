@@ -1,5 +1,7 @@
 #include "platform/x11/X11Keymap.h"
 
+#include "platform/x11/X11Reply.h"
+
 #include <xcb/xcb_keysyms.h>
 
 #include <algorithm>
@@ -22,15 +24,6 @@ constexpr std::uint32_t keysymAltR = 0xffea;
 constexpr std::uint32_t keysymSuperL = 0xffeb;
 constexpr std::uint32_t keysymSuperR = 0xffec;
 
-template<typename T>
-using Reply = std::unique_ptr<T, decltype(&std::free)>;
-
-template<typename T>
-Reply<T> reply(T* r)
-{
-    return Reply<T>(r, &std::free);
-}
-
 // The keyboard extension, ready for requests on this connection. The toolkit
 // has asked for it already; asking again is harmless and keeps this
 // independent of how it did.
@@ -40,7 +33,7 @@ bool useXkb(xcb_connection_t* connection)
     const xcb_query_extension_reply_t* extension = xcb_get_extension_data(connection, &xcb_xkb_id);
     if (!extension || !extension->present)
         return false;
-    const auto use = reply(xcb_xkb_use_extension_reply(
+    const auto use = x11Reply(xcb_xkb_use_extension_reply(
         connection, xcb_xkb_use_extension(connection, XCB_XKB_MAJOR_VERSION, XCB_XKB_MINOR_VERSION), nullptr));
     return use && use->supported;
 }
@@ -112,7 +105,7 @@ std::optional<xcb_keycode_t> X11Keymap::keycodeNamed(std::string_view name) cons
 {
     if (!xkb_)
         return std::nullopt;
-    const auto names = reply(xcb_xkb_get_names_reply(
+    const auto names = x11Reply(xcb_xkb_get_names_reply(
         connection_, xcb_xkb_get_names(connection_, XCB_XKB_ID_USE_CORE_KBD, XCB_XKB_NAME_DETAIL_KEY_NAMES), nullptr));
     if (!names)
         return std::nullopt;
@@ -135,9 +128,9 @@ X11Keymap::Repeat X11Keymap::repeat() const
     // Change nothing, only read this connection's flags.
     const auto flagsCookie = xcb_xkb_per_client_flags(connection_, XCB_XKB_ID_USE_CORE_KBD, 0, 0, 0, 0, 0);
     const auto controlsCookie = xcb_xkb_get_controls(connection_, XCB_XKB_ID_USE_CORE_KBD);
-    if (const auto flags = reply(xcb_xkb_per_client_flags_reply(connection_, flagsCookie, nullptr)))
+    if (const auto flags = x11Reply(xcb_xkb_per_client_flags_reply(connection_, flagsCookie, nullptr)))
         result.detectable = flags->value & XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT;
-    if (const auto controls = reply(xcb_xkb_get_controls_reply(connection_, controlsCookie, nullptr)))
+    if (const auto controls = x11Reply(xcb_xkb_get_controls_reply(connection_, controlsCookie, nullptr)))
         result.delay = controls->repeatDelay;
     return result;
 }
