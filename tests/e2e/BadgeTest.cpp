@@ -412,7 +412,7 @@ TEST_F(BadgeTest, ACrossingNeverShowsTheMonitorGlyph)
         for (const bool leaving : {true, false}) {
             SCOPED_TRACE(std::string(leaving ? "leaving" : "coming back") + ", round " + std::to_string(round + 1));
             const MonitorInfo& to = leaving ? away : home;
-            std::thread move([&] { input().moveTo(to.geometry.centerX(), to.geometry.centerY()); });
+            std::jthread move([&] { input().moveTo(to.geometry.centerX(), to.geometry.centerY()); });
 
             // As fast as the server answers, until the pill has changed and
             // the picture has stood still for a hundred grabs.
