@@ -49,10 +49,6 @@ void DisplayLabeler::refresh()
         return;
     dropWindows();
     rebuild();
-    lastMouse_.reset();
-    lastCapture_.reset();
-    const PointerSample sample = pointer_.sample();
-    applyMouse(sample.position, MouseTracker::isCapture(sample.modifiers));
 }
 
 void DisplayLabeler::dropWindows()
@@ -71,9 +67,19 @@ void DisplayLabeler::rebuild()
             continue;
         auto window = std::make_unique<LabelWindow>(std::move(*info), compact);
         window->setContextMenu(contextMenu_);
-        FloatingWindow::orderFront(*window);
         windows_.push_back(std::move(window));
     }
+
+    // Fresh badges show the pointer from their first frame, even when it has
+    // not moved since the last applied sample (as after hiding and showing
+    // them again), rather than the state of a badge that has never seen it.
+    lastMouse_.reset();
+    lastCapture_.reset();
+    const PointerSample sample = pointer_.sample();
+    applyMouse(sample.position, MouseTracker::isCapture(sample.modifiers));
+
+    for (const auto& window : windows_)
+        FloatingWindow::orderFront(*window);
 }
 
 double DisplayLabeler::arrowAngle(Point pointer, Point badgeCenter)

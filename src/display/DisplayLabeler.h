@@ -31,7 +31,7 @@ public:
     DisplayLabeler(const ScreenList& screens, const PointerSource& pointer, QObject* parent = nullptr);
     ~DisplayLabeler() override;
 
-    // Called only while hidden.
+    // Called only while hidden. The badges show the pointer at once.
     void show();
     void hide();
     // While shown: a fresh set of badges for the current displays and
@@ -54,6 +54,7 @@ public:
     static double arrowAngle(Point pointer, Point badgeCenter);
 
 private:
+    // A badge on every display, told where the pointer is before it shows.
     void rebuild();
     void dropWindows();
 

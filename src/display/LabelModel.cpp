@@ -27,23 +27,33 @@ LabelModel::LabelModel(QString text, QObject* parent)
 void LabelModel::update(bool isHere, const std::optional<QString>& mouseOnName, double distanceFill,
                         const std::optional<double>& arrowAngle)
 {
-    if (isHere != isHere_) {
-        isHere_ = isHere;
-        Q_EMIT isHereChanged(isHere_);
-    }
-    if (!sameName(mouseOnName, mouseOnName_)) {
-        mouseOnName_ = mouseOnName;
-        Q_EMIT mouseOnNameChanged(mouseOnName_);
-    }
+    const bool hereChanges = isHere != isHere_;
+    const bool nameChanges = !sameName(mouseOnName, mouseOnName_);
     // Exact on purpose: no tolerance, and a NaN never equals anything.
-    if (distanceFill != distanceFill_) {
+    const bool fillChanges = distanceFill != distanceFill_;
+    const bool angleChanges = arrowAngle != arrowAngle_;
+
+    // Everything is stored before anything is announced: an observer that
+    // reads the other values reads this update's, never a mix. A badge
+    // leaving the pointer's display would otherwise look, for one signal,
+    // like a badge that has never seen the pointer (not here, no arrow).
+    if (hereChanges)
+        isHere_ = isHere;
+    if (nameChanges)
+        mouseOnName_ = mouseOnName;
+    if (fillChanges)
         distanceFill_ = distanceFill;
-        Q_EMIT distanceFillChanged(distanceFill_);
-    }
-    if (arrowAngle != arrowAngle_) {
+    if (angleChanges)
         arrowAngle_ = arrowAngle;
+
+    if (hereChanges)
+        Q_EMIT isHereChanged(isHere_);
+    if (nameChanges)
+        Q_EMIT mouseOnNameChanged(mouseOnName_);
+    if (fillChanges)
+        Q_EMIT distanceFillChanged(distanceFill_);
+    if (angleChanges)
         Q_EMIT arrowAngleChanged(arrowAngle_);
-    }
 }
 
 } // namespace vantora

@@ -10,7 +10,8 @@ namespace vantora {
 // The observable state of one badge. The badge controller writes it through
 // update() up to 30 times a second; only values that really change are
 // assigned and announced, so a pointer at rest costs the views nothing.
-// Each signal follows its assignment, so a receiver reads the new value.
+// The signals follow all of an update's assignments, so a receiver reads the
+// whole new state.
 class LabelModel : public QObject
 {
     Q_OBJECT
@@ -24,8 +25,8 @@ public:
     const std::optional<QString>& mouseOnName() const { return mouseOnName_; }
     double distanceFill() const { return distanceFill_; }
 
-    // Assigns, in this order, the values that differ from the current ones
-    // and sends one signal per assignment. Nothing is clamped or validated.
+    // Assigns the values that differ from the current ones, then sends one
+    // signal per assignment, in this order. Nothing is clamped or validated.
     void update(bool isHere, const std::optional<QString>& mouseOnName, double distanceFill,
                 const std::optional<double>& arrowAngle);
 

@@ -4,8 +4,10 @@
 #include "platform/ScreenList.h"
 #include "presentation/Fade.h"
 #include "presentation/FloatingWindow.h"
+#include "presentation/OverlayView.h"
 #include "presentation/OverlayWindow.h"
 
+#include <QCoreApplication>
 #include <QTimer>
 #include <QVariantAnimation>
 
@@ -15,6 +17,12 @@ OverlayPresenter::OverlayPresenter(const ScreenList& screens, QObject* parent)
     : QObject(parent)
     , screens_(screens)
 {
+    showTimer_.setSingleShot(true);
+    showTimer_.setInterval(0);
+    connect(&showTimer_, &QTimer::timeout, this, &OverlayPresenter::showNext);
+    drawTimer_.setSingleShot(true);
+    drawTimer_.setInterval(drawWait);
+    connect(&drawTimer_, &QTimer::timeout, this, &OverlayPresenter::fadeIn);
 }
 
 OverlayPresenter::~OverlayPresenter() = default;
@@ -31,6 +39,7 @@ const std::array<QColor, 8>& OverlayPresenter::palette()
 
 void OverlayPresenter::flash()
 {
+    stopShowing();
     for (const auto& window : windows_)
         window->hide();
     windows_.clear();
@@ -40,11 +49,9 @@ void OverlayPresenter::flash()
         const auto info = DisplayInfo::make(screens[i]);
         if (!info)
             continue; // the palette slot of a skipped screen is not reused
-        auto window = std::make_unique<OverlayWindow>(*info, palette()[i % palette().size()]);
-        FloatingWindow::orderFront(*window);
-        fadeIn(*window);
-        windows_.push_back(std::move(window));
+        windows_.push_back(std::make_unique<OverlayWindow>(*info, palette()[i % palette().size()]));
     }
+    showNext();
 
     QTimer::singleShot(visibleDuration, this, &OverlayPresenter::fadeOutAndClose);
 }
@@ -58,24 +65,60 @@ std::vector<const OverlayWindow*> OverlayPresenter::windows() const
     return result;
 }
 
-void OverlayPresenter::fadeIn(OverlayWindow& window)
+void OverlayPresenter::showNext()
 {
-    // Parented to the window, so a new flash that drops the window stops it.
-    fadeWindows({&window}, 1.0, fadeDuration, &window);
+    if (shown_ == windows_.size())
+        return;
+    OverlayWindow& window = *windows_[shown_++];
+    connect(&window.view(), &OverlayView::firstFrameShown, this, &OverlayPresenter::windowDrawn);
+    FloatingWindow::orderFront(window);
+    // Showing posts a request to paint the window whole. Delivered after the
+    // display's first expose has had the window painted, it would paint and
+    // send every pixel a second time.
+    QCoreApplication::sendPostedEvents(&window, QEvent::UpdateLater);
+    for (QWidget* child : window.findChildren<QWidget*>())
+        QCoreApplication::sendPostedEvents(child, QEvent::UpdateLater);
+
+    if (shown_ < windows_.size())
+        showTimer_.start();
+    else
+        drawTimer_.start();
+}
+
+void OverlayPresenter::windowDrawn()
+{
+    if (++drawn_ == windows_.size() && !fadeIn_)
+        fadeIn();
+}
+
+void OverlayPresenter::fadeIn()
+{
+    drawTimer_.stop();
+    std::vector<QWidget*> targets;
+    for (const auto& window : windows_)
+        targets.push_back(window.get());
+    fadeIn_ = fadeWindows(std::move(targets), 1.0, fadeDuration, this);
+}
+
+void OverlayPresenter::stopShowing()
+{
+    showTimer_.stop();
+    drawTimer_.stop();
+    // A fade-in still running would fight a fade-out over the opacity.
+    delete fadeIn_;
+    shown_ = 0;
+    drawn_ = 0;
 }
 
 void OverlayPresenter::fadeOutAndClose()
 {
+    stopShowing();
     auto taken = std::make_shared<std::vector<std::unique_ptr<OverlayWindow>>>(std::move(windows_));
     windows_.clear();
 
     std::vector<QWidget*> targets;
-    for (const auto& window : *taken) {
-        // A fade-in still running would fight the fade-out over the opacity.
-        for (auto* running : window->findChildren<QVariantAnimation*>())
-            running->stop();
+    for (const auto& window : *taken)
         targets.push_back(window.get());
-    }
     fadeWindows(std::move(targets), 0.0, fadeDuration, this, [taken] {
         for (const auto& window : *taken)
             window->hide();

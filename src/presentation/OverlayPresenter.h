@@ -2,11 +2,15 @@
 
 #include <QColor>
 #include <QObject>
+#include <QPointer>
+#include <QTimer>
 
 #include <array>
 #include <chrono>
 #include <memory>
 #include <vector>
+
+class QVariantAnimation;
 
 namespace vantora {
 
@@ -15,6 +19,11 @@ class ScreenList;
 
 // Puts a dimmed overlay with a coloured card on every display, then fades the
 // set out and removes it.
+//
+// A full-screen window takes a while to appear. The overlays go on screen one
+// per turn of the event loop, so that a fade running meanwhile keeps moving,
+// and the set fades in once all of it is drawn, so that its fade runs from
+// the start where it can be seen.
 class OverlayPresenter : public QObject
 {
     Q_OBJECT
@@ -22,6 +31,9 @@ class OverlayPresenter : public QObject
 public:
     static constexpr std::chrono::milliseconds visibleDuration{1500};
     static constexpr std::chrono::milliseconds fadeDuration{350};
+    // How long the set waits for an overlay that shows nothing, as one placed
+    // on a display that has just gone.
+    static constexpr std::chrono::milliseconds drawWait{500};
 
     explicit OverlayPresenter(const ScreenList& screens, QObject* parent = nullptr);
     ~OverlayPresenter() override;
@@ -32,15 +44,26 @@ public:
     // fade-out.
     void flash();
 
-    // The overlays of the current flash, in screen order.
+    // The overlays of the current flash, in screen order, also those still
+    // waiting for their turn to show.
     std::vector<const OverlayWindow*> windows() const;
 
 private:
-    void fadeIn(OverlayWindow& window);
+    void showNext();
+    void windowDrawn();
+    void fadeIn();
     void fadeOutAndClose();
+    // Ends the showing and fading in of the current set.
+    void stopShowing();
 
     const ScreenList& screens_;
     std::vector<std::unique_ptr<OverlayWindow>> windows_;
+    // How many of windows_ are on screen, and how many of those drawn.
+    std::size_t shown_ = 0;
+    std::size_t drawn_ = 0;
+    QTimer showTimer_;
+    QTimer drawTimer_;
+    QPointer<QVariantAnimation> fadeIn_;
 };
 
 } // namespace vantora

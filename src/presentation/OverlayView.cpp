@@ -1,6 +1,7 @@
 #include "presentation/OverlayView.h"
 
 #include <QFontMetricsF>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -86,15 +87,45 @@ QRectF OverlayView::cardRect(const QSizeF& viewSize) const
     return {QPointF((viewSize.width() - card.width()) / 2, (viewSize.height() - card.height()) / 2), card};
 }
 
-void OverlayView::paintEvent(QPaintEvent*)
+void OverlayView::paintEvent(QPaintEvent* event)
 {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
     p.setCompositionMode(QPainter::CompositionMode_Source);
-    p.fillRect(rect(), QColor::fromRgbF(0, 0, 0, 0.45f));
+    p.fillRect(event->rect(), QColor::fromRgbF(0, 0, 0, 0.45f));
     p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-
     const QRectF card = cardRect(size());
+    const QImage& image = cardImage(card);
+    p.drawImage(cardImageFor_.topLeft(), image);
+
+    if (!frameShown_) {
+        frameShown_ = true;
+        // Queued: the frame is sent to the display after this returns.
+        QMetaObject::invokeMethod(this, &OverlayView::firstFrameShown, Qt::QueuedConnection);
+    }
+}
+
+const QImage& OverlayView::cardImage(const QRectF& card)
+{
+    // Whole pixels around the card and its shadow, so the card keeps the
+    // place within a pixel that it has on screen.
+    const QRectF area = card.adjusted(-shadowRadius - 1, -shadowRadius - 1, shadowRadius + 1, shadowRadius + 1);
+    const QRectF aligned = QRectF(area.toAlignedRect());
+    const double pixelRatio = devicePixelRatioF();
+    if (aligned != cardImageFor_ || cardImage_.devicePixelRatio() != pixelRatio) {
+        cardImage_ = QImage((aligned.size() * pixelRatio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        cardImage_.setDevicePixelRatio(pixelRatio);
+        cardImage_.fill(Qt::transparent);
+        QPainter p(&cardImage_);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.translate(-aligned.topLeft());
+        paintCard(p, card);
+        cardImageFor_ = aligned;
+    }
+    return cardImage_;
+}
+
+void OverlayView::paintCard(QPainter& p, const QRectF& card) const
+{
     paintShadow(p, card);
 
     QColor fill = accent_;

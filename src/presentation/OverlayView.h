@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QImage>
 #include <QString>
 #include <QWidget>
 
@@ -22,13 +23,26 @@ public:
     // Where the card stands within a view of the given size.
     QRectF cardRect(const QSizeF& viewSize) const;
 
+Q_SIGNALS:
+    // Once, when the first frame has been painted and sent to the display:
+    // from then on what the view shows is on screen.
+    void firstFrameShown();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // The card with its shadow, drawn once: the view is painted whole when it
+    // appears, and the event loop must not stand still meanwhile.
+    const QImage& cardImage(const QRectF& card);
+    void paintCard(QPainter& painter, const QRectF& card) const;
+
     QString title_;
     QString subtitle_;
     QColor accent_;
+    QImage cardImage_;
+    QRectF cardImageFor_;
+    bool frameShown_ = false;
 };
 
 } // namespace vantora

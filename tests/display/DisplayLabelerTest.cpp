@@ -199,6 +199,22 @@ TEST_F(DisplayLabelerTest, RefreshRebuildsForTheCurrentDisplaysAndAppliesThePoin
     EXPECT_EQ(labeler_->windows()[0]->info().name(), nameA);
 }
 
+TEST_F(DisplayLabelerTest, ShowAppliesThePointerAtOnceEvenWhenItHasNotMoved)
+{
+    pointer_.current.position = {500, 100};
+    showWith({makeScreen(nameA, 1, {0, 0, 400, 300}), makeScreen(nameB, 2, {400, 0, 400, 300})});
+    const std::vector<Shown> pointerOnB{{false, nameB, 100.0 / 400.0, true}, {true, std::nullopt, 0.0, false}};
+    expectShown(pointerOnB);
+
+    // Shown again with the pointer where the last applied sample left it: the
+    // tracker's samples equal that one, so only show() can light the badge.
+    labeler_->hide();
+    labeler_->show();
+    expectShown(pointerOnB);
+    labeler_->applyMouse({500, 100}, false);
+    expectShown(pointerOnB);
+}
+
 TEST_F(DisplayLabelerTest, HiddenBadgesAreGoneAndRefreshLeavesThemGone)
 {
     showWith({makeScreen(nameA, 1, {0, 0, 400, 300})});

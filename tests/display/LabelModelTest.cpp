@@ -71,47 +71,71 @@ bool sameBits(double a, double b)
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
-// Every notification in order, each checked against the model when it
-// arrives: the value announced is the one already stored.
+// What an observer reads from the model.
+struct Snapshot
+{
+    bool isHere = false;
+    Name mouseOnName;
+    double distanceFill = 0;
+    Angle arrowAngle;
+};
+
+Snapshot snapshot(const LabelModel& model)
+{
+    return {model.isHere(), model.mouseOnName(), model.distanceFill(), model.arrowAngle()};
+}
+
+void expectHolds(const Snapshot& s, const Values& v)
+{
+    EXPECT_EQ(s.isHere, v.isHere);
+    EXPECT_EQ(s.mouseOnName, name(v.mouseOnName));
+    EXPECT_TRUE(sameBits(s.distanceFill, v.distanceFill)) << s.distanceFill;
+    EXPECT_EQ(s.arrowAngle.has_value(), v.arrowAngle.has_value());
+    if (s.arrowAngle && v.arrowAngle) {
+        EXPECT_TRUE(sameBits(*s.arrowAngle, *v.arrowAngle)) << *s.arrowAngle;
+    }
+}
+
+void expectValues(const LabelModel& model, const Values& v)
+{
+    expectHolds(snapshot(model), v);
+}
+
+// Every notification in order, with what the model held when it arrived.
 class Recorder
 {
 public:
     explicit Recorder(LabelModel& model)
     {
-        QObject::connect(&model, &LabelModel::isHereChanged, &context_, [this, &model](bool v) {
-            seen.emplace_back("isHere");
+        const auto record = [this, &model](const char* what) {
+            seen.emplace_back(what);
+            states.push_back(snapshot(model));
+        };
+        // Each announces the value already stored.
+        QObject::connect(&model, &LabelModel::isHereChanged, &context_, [record, &model](bool v) {
+            record("isHere");
             EXPECT_EQ(v, model.isHere());
         });
-        QObject::connect(&model, &LabelModel::mouseOnNameChanged, &context_, [this, &model](const Name& v) {
-            seen.emplace_back("mouseOnName");
+        QObject::connect(&model, &LabelModel::mouseOnNameChanged, &context_, [record, &model](const Name& v) {
+            record("mouseOnName");
             EXPECT_EQ(v, model.mouseOnName());
         });
-        QObject::connect(&model, &LabelModel::distanceFillChanged, &context_, [this, &model](double v) {
-            seen.emplace_back("distanceFill");
+        QObject::connect(&model, &LabelModel::distanceFillChanged, &context_, [record, &model](double v) {
+            record("distanceFill");
             EXPECT_TRUE(sameBits(v, model.distanceFill()));
         });
-        QObject::connect(&model, &LabelModel::arrowAngleChanged, &context_, [this, &model](const Angle& v) {
-            seen.emplace_back("arrowAngle");
+        QObject::connect(&model, &LabelModel::arrowAngleChanged, &context_, [record, &model](const Angle& v) {
+            record("arrowAngle");
             EXPECT_EQ(v.has_value(), model.arrowAngle().has_value());
         });
     }
 
     std::vector<std::string> seen;
+    std::vector<Snapshot> states;
 
 private:
     QObject context_;
 };
-
-void expectValues(const LabelModel& model, const Values& v)
-{
-    EXPECT_EQ(model.isHere(), v.isHere);
-    EXPECT_EQ(model.mouseOnName(), name(v.mouseOnName));
-    EXPECT_TRUE(sameBits(model.distanceFill(), v.distanceFill)) << model.distanceFill();
-    EXPECT_EQ(model.arrowAngle().has_value(), v.arrowAngle.has_value());
-    if (model.arrowAngle() && v.arrowAngle) {
-        EXPECT_TRUE(sameBits(*model.arrowAngle(), *v.arrowAngle)) << *model.arrowAngle();
-    }
-}
 
 TEST(LabelModel, StartsNotHereWithoutArrowOrNameAndEmpty)
 {
@@ -163,6 +187,11 @@ TEST(LabelModel, UpdateAssignsAndAnnouncesOnlyWhatChanged)
         Recorder recorder(model);
         apply(model, c.after);
         EXPECT_EQ(recorder.seen, c.seen);
+        // Every observer reads the whole new state, never a mix of old and
+        // new values: a badge leaving the pointer must not look, for a
+        // moment, like one that has never seen it.
+        for (const Snapshot& state : recorder.states)
+            expectHolds(state, c.after);
 
         // An equivalent spelling leaves the stored one in place.
         expectValues(model, c.seen.empty() ? c.before : c.after);

@@ -1,6 +1,7 @@
 #include "E2eTest.h"
 
 #include "harness/ProbeWindow.h"
+#include "harness/SessionBus.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,6 +16,20 @@ constexpr int inset = 16;
 constexpr int badgeHeight = 40;
 const Rgb startingOrange{255, 128, 0};
 
+::testing::AssertionResult isActive(const Rgb& c)
+{
+    if (c.chroma() >= 150 && hueDistance(c.hue(), startingOrange.hue()) <= 12)
+        return ::testing::AssertionSuccess() << c << " is the active orange";
+    return ::testing::AssertionFailure() << c << " is not the active orange";
+}
+
+::testing::AssertionResult isDark(const Rgb& c)
+{
+    if (c.chroma() <= 30 && c.brightness() <= 110)
+        return ::testing::AssertionSuccess() << c << " is dark";
+    return ::testing::AssertionFailure() << c << " is not the dark pill";
+}
+
 // Badges on three monitors, with a compositor so the pills blend with what
 // lies below as on a desktop.
 class BadgeTest : public E2eTest
@@ -24,9 +39,11 @@ protected:
     {
         startXorg(threeMonitors);
         startDesktop({.compositor = true});
-        launchApp();
+        launchApp(appEnvironment());
         ASSERT_TRUE(waitUntil([&] { return badges().size() == 3; }, 5s)) << badges().size() << " badges";
     }
+
+    virtual Environment appEnvironment() { return {}; }
 
     std::vector<MonitorInfo> monitors() { return x().monitors(); }
 
@@ -88,21 +105,23 @@ protected:
         const Rect g = badge.geometry;
         return x().grab({g.x + 5, g.y + 16, 6, 8}).dominant();
     }
+
+    // Waits until the monitor's badge is lit, or is not; false when it does
+    // not come to that.
+    bool waitLit(const std::string& monitorName, bool lit)
+    {
+        return waitUntil(
+            [&] {
+                const auto byMonitor = badgesByMonitor();
+                const auto it = byMonitor.find(monitorName);
+                if (it == byMonitor.end())
+                    return false;
+                const Rgb pill = pillColour(it->second);
+                return lit ? bool(isActive(pill)) : bool(isDark(pill));
+            },
+            3s, 50ms);
+    }
 };
-
-::testing::AssertionResult isActive(const Rgb& c)
-{
-    if (c.chroma() >= 150 && hueDistance(c.hue(), startingOrange.hue()) <= 12)
-        return ::testing::AssertionSuccess() << c << " is the active orange";
-    return ::testing::AssertionFailure() << c << " is not the active orange";
-}
-
-::testing::AssertionResult isDark(const Rgb& c)
-{
-    if (c.chroma() <= 30 && c.brightness() <= 110)
-        return ::testing::AssertionSuccess() << c << " is dark";
-    return ::testing::AssertionFailure() << c << " is not the dark pill";
-}
 
 std::pair<double, double> offsetOf(const Rect& badge, const Rect& monitor)
 {
@@ -277,6 +296,109 @@ TEST_F(BadgeTest, MenuHidesShowsAndShrinksTheBadges)
 
     restartApp();
     EXPECT_TRUE(waitUntil(allMini, 5s)) << "badges not mini after a restart";
+}
+
+// Where the glyph sits in a full badge. The upper corners of the monitor
+// glyph's screen outline, 2 and 17 in and 4 to 6 down, lie where neither the
+// cursor nor the arrow, at any angle, ever reaches.
+const Rect glyphFrame{19, 5, 20, 20};
+
+// How much whiter than the pill the monitor glyph's corners are, on average,
+// in a picture of a full badge's left end.
+int monitorInk(const Image& badgeEnd)
+{
+    const auto whiteness = [&](int x, int y) {
+        const Rgb& p = badgeEnd.at(x, y);
+        return std::min({p.r, p.g, p.b});
+    };
+    const int pill = whiteness(12, 10);
+    int sum = 0;
+    for (const int dx : {2, 17}) {
+        for (const int dy : {4, 5, 6})
+            sum += whiteness(glyphFrame.x + dx, glyphFrame.y + dy) - pill;
+    }
+    return sum / 6;
+}
+
+// The badge of the monitor the pointer leaves, and comes back to, watched
+// frame by frame: the cursor turns straight into the arrow and back, never
+// through the monitor glyph of a badge that has never seen the pointer.
+TEST_F(BadgeTest, ACrossingNeverShowsTheMonitorGlyph)
+{
+    const MonitorInfo home = monitor("DUMMY0");
+    const MonitorInfo away = monitor("DUMMY1");
+    input().moveTo(home.geometry.centerX(), home.geometry.centerY());
+    ASSERT_TRUE(waitLit(home.name, true));
+    const WindowInfo badge = settledBadge(home.name);
+    const Rect end{badge.geometry.x, badge.geometry.y, badgeHeight, badgeHeight};
+
+    for (int round = 0; round < 2; ++round) {
+        for (const bool leaving : {true, false}) {
+            SCOPED_TRACE(std::string(leaving ? "leaving" : "coming back") + ", round " + std::to_string(round + 1));
+            const MonitorInfo& to = leaving ? away : home;
+            std::jthread move([&] { input().moveTo(to.geometry.centerX(), to.geometry.centerY()); });
+
+            // As fast as the server answers, until the pill has changed and
+            // the picture has stood still for a hundred grabs.
+            std::string pills; // L lit, D dark, - in between, one per grab
+            int worst = 0;
+            std::size_t worstAt = 0;
+            Image last;
+            int still = 0;
+            const bool settled = waitUntil(
+                [&] {
+                    Image frame = x().grab(end);
+                    const Rgb pill = frame.at(8, 20);
+                    pills += isActive(pill) ? 'L' : isDark(pill) ? 'D' : '-';
+                    if (const int ink = monitorInk(frame); ink > worst) {
+                        worst = ink;
+                        worstAt = pills.size();
+                    }
+                    still = frame.pixels == last.pixels ? still + 1 : 0;
+                    last = std::move(frame);
+                    return pills.back() == (leaving ? 'D' : 'L') && still >= 100;
+                },
+                5s, 0ms);
+            move.join();
+            ASSERT_TRUE(settled) << "the badge did not settle; pills seen: " << pills.substr(0, 200);
+            EXPECT_EQ(pills.front(), leaving ? 'L' : 'D') << "the first grab came after the crossing";
+            EXPECT_LT(worst, 40) << "grab " << worstAt << " of " << pills.size() << " shows the monitor glyph";
+        }
+    }
+}
+
+// The badges of a copy on a session bus of the test's own, switched as a
+// script would switch them.
+class BadgeBusTest : public BadgeTest
+{
+protected:
+    Environment appEnvironment() override { return {{"DBUS_SESSION_BUS_ADDRESS", bus_.address()}}; }
+
+    bool call(const std::string& method)
+    {
+        const std::string service = "app.halcott.Vantora";
+        return bus_
+            .gdbus({"call", "--dest", service, "--object-path", "/app/halcott/Vantora", "--method",
+                    service + "." + method})
+            .status.exitedWith(0);
+    }
+
+    SessionBus bus_;
+};
+
+TEST_F(BadgeBusTest, BadgesShownAgainLightThePointersMonitorWithoutAMove)
+{
+    const MonitorInfo second = monitor("DUMMY1");
+    input().moveTo(second.geometry.centerX(), second.geometry.centerY());
+    ASSERT_TRUE(waitLit(second.name, true));
+
+    ASSERT_TRUE(call("HideBadges"));
+    ASSERT_TRUE(waitUntil([&] { return badges().empty(); }, 5s)) << badges().size() << " badges left";
+    // The pointer stays where it is.
+    ASSERT_TRUE(call("ShowBadges"));
+    ASSERT_TRUE(waitUntil([&] { return bool(oneBadgePerMonitor()); }, 5s)) << oneBadgePerMonitor();
+    EXPECT_TRUE(waitLit(second.name, true)) << "the badge under the pointer waits for it to move";
+    EXPECT_TRUE(waitLit("DUMMY0", false));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "E2eTest.h"
 
 #include <algorithm>
+#include <map>
 #include <sstream>
 #include <thread>
 
@@ -49,6 +50,30 @@ Rect cardArea(const Rect& m)
     return ::testing::AssertionSuccess() << seen.str();
 }
 
+// The overlay's own pixels hold the 45 % black scrim: the program has drawn
+// it, whether or not its opacity lets it show yet.
+bool scrimDrawn(XClient& x, const WindowInfo& overlay)
+{
+    const auto [px, py] = scrimPoint({0, 0, overlay.geometry.width, overlay.geometry.height});
+    const auto pixel = x.windowPixel(overlay.id, px, py);
+    if (!pixel)
+        return false;
+    const std::uint32_t alpha = *pixel >> 24;
+    return (*pixel & 0xffffffu) == 0 && alpha >= 110 && alpha <= 120;
+}
+
+std::string listed(const std::vector<double>& values)
+{
+    std::ostringstream out;
+    for (const double v : values)
+        out << ' ' << v;
+    return out.str();
+}
+
+// Often enough to see every frame of a fade, seldom enough to leave the server
+// to the program and the compositor.
+constexpr auto samplingInterval = 2ms;
+
 class IdentifyTest : public E2eTest
 {
 protected:
@@ -74,6 +99,61 @@ protected:
                 },
                 1s);
             EXPECT_TRUE(cardMatches(card, m, cardPalette[i])) << "screen index " << i;
+        }
+    }
+
+    // How one overlay faded in, sampled every few milliseconds.
+    struct FadeIn
+    {
+        std::vector<double> opacities; // each change, in the order seen
+        std::optional<double> firstAbove0;
+        bool drawnBy = false; // its scrim was drawn when its opacity first rose
+    };
+    using FadeIns = std::map<std::uint32_t, FadeIn>;
+
+    // Follows the overlays the program maps until count of them are fully in.
+    FadeIns followFadeIn(std::size_t count)
+    {
+        FadeIns fades;
+        std::vector<WindowInfo> followed;
+        const bool in = waitUntil(
+            [&] {
+                if (followed.size() < count)
+                    followed = overlays();
+                for (const WindowInfo& w : followed) {
+                    FadeIn& fade = fades[w.id];
+                    const double o = x().windowOpacity(w.id).value_or(1.0);
+                    if (!fade.opacities.empty() && fade.opacities.back() == o)
+                        continue;
+                    fade.opacities.push_back(o);
+                    if (o > 0 && !fade.firstAbove0) {
+                        fade.firstAbove0 = o;
+                        fade.drawnBy = scrimDrawn(x(), w);
+                    }
+                }
+                return followed.size() == count && std::all_of(fades.begin(), fades.end(), [](const auto& f) {
+                           return f.second.opacities.back() >= 0.999;
+                       });
+            },
+            5s, samplingInterval);
+        EXPECT_TRUE(in) << followed.size() << " overlays followed, not all fully in";
+        return fades;
+    }
+
+    // Each overlay was drawn before its opacity rose, then faded in from the
+    // start through many steps: none of its fade went by unseen.
+    static void expectFadedInFromTheStart(const FadeIns& fades)
+    {
+        for (const auto& [id, fade] : fades) {
+            SCOPED_TRACE("overlay " + std::to_string(id) + ", opacities" + listed(fade.opacities));
+            ASSERT_TRUE(fade.firstAbove0.has_value());
+            EXPECT_TRUE(fade.drawnBy) << "its opacity was " << *fade.firstAbove0 << " before anything of it was drawn";
+            // A frame moves the fade on by 0.05; on a busy machine the first
+            // may come a few frames late, but never near the middle.
+            EXPECT_LT(*fade.firstAbove0, 0.25) << "part of the fade went by before its first frame";
+            EXPECT_GE(std::count_if(fade.opacities.begin(), fade.opacities.end(),
+                                    [](double o) { return o > 0 && o < 1; }),
+                      4);
         }
     }
 };
@@ -201,6 +281,86 @@ TEST_F(IdentifyTest, BothHalvesOfASplitMonitorGetACardAndABadge)
 
     expectCardsOnEveryMonitor(monitors);
     EXPECT_EQ(app().stderrText().find("has no usable identifier"), std::string::npos) << app().stderrText();
+}
+
+// The first identify after the launch, pressed right after a move of the
+// pointer (the badges are still animating, as they are when a hand has just
+// left the mouse) and sampled every few milliseconds: every overlay is
+// drawn before its opacity rises, then fades in from the start through many
+// steps, none of the fade spent while nothing could be seen.
+TEST_F(IdentifyTest, TheFirstIdentifyFadesInFromTheStart)
+{
+    startXorg(threeMonitors);
+    startDesktop({.compositor = true});
+    launchApp();
+
+    // The keys are grabbed at the end of the launch, a moment after the tray
+    // icon shows: pressed again while nothing comes of it.
+    std::vector<WindowInfo> shown;
+    std::jthread hand;
+    for (int attempt = 0; attempt < 10 && shown.empty(); ++attempt) {
+        if (hand.joinable())
+            hand.join();
+        hand = std::jthread([this, attempt] {
+            input().xdotool({"mousemove", std::to_string(2300 + 100 * attempt), "500", "sleep", "0.06", "key",
+                             "ctrl+alt+super+i"});
+        });
+        waitUntil([&] { return !(shown = overlays()).empty(); }, 1s, samplingInterval);
+    }
+    ASSERT_FALSE(shown.empty()) << "the identify hot key brought no overlay";
+    expectFadedInFromTheStart(followFadeIn(3));
+}
+
+// A flash while the previous set fades out: the fading overlays go on fading
+// while the new set goes on screen, one overlay after another, instead of
+// standing still until all of it is there and then jumping.
+TEST_F(IdentifyTest, AFlashLeavesTheFadeOutOfThePreviousSetRunning)
+{
+    startXorg(threeMonitors);
+    startDesktop({.compositor = true});
+    launchApp();
+    // By the hot key, as the second flash is: on a busy machine a press soon
+    // after the tray menu had closed was seen to go nowhere. The keys are
+    // grabbed a moment after the tray icon shows.
+    for (int attempt = 0; attempt < 10 && overlays().empty(); ++attempt) {
+        input().key("ctrl+alt+super+i");
+        waitUntil([&] { return !overlays().empty(); }, 1s);
+    }
+    std::vector<WindowInfo> previous;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            previous = overlays();
+            return previous.size() == 3 && std::all_of(previous.begin(), previous.end(), [&](const WindowInfo& w) {
+                       return x().windowOpacity(w.id).value_or(1.0) >= 0.999;
+                   });
+        },
+        5s));
+    const std::uint32_t fading = previous.front().id;
+    // Its fade-out begins 1.5 s after the flash.
+    ASSERT_TRUE(waitUntil([&] { return x().windowOpacity(fading).value_or(1.0) < 0.98; }, 5s, samplingInterval));
+    std::jthread press([this] { input().key("ctrl+alt+super+i"); });
+
+    // From the new set's first overlay on screen until its last one is: the
+    // fading set's opacity, each change as seen (-1 once it is gone).
+    std::vector<double> whileBuilt;
+    std::vector<WindowInfo> fresh;
+    std::size_t maxFresh = 0;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            fresh.clear();
+            for (WindowInfo& w : overlays()) {
+                if (std::none_of(previous.begin(), previous.end(), [&](const WindowInfo& p) { return p.id == w.id; }))
+                    fresh.push_back(std::move(w));
+            }
+            const double o = x().windowOpacity(fading).value_or(-1);
+            if (!fresh.empty() && fresh.size() < 3 && (whileBuilt.empty() || whileBuilt.back() != o))
+                whileBuilt.push_back(o);
+            maxFresh = std::max(maxFresh, fresh.size());
+            return fresh.size() == 3;
+        },
+        5s, samplingInterval)) << "at most " << maxFresh << " new overlays at once";
+    EXPECT_GE(whileBuilt.size(), 2u) << "the fading set stood still while the new one was put on screen:"
+                                     << listed(whileBuilt);
 }
 
 } // namespace

@@ -96,6 +96,24 @@ QImage crop(const QImage& image, const QRect& r)
     return image.copy(r);
 }
 
+// How strongly the monitor glyph shows in a full badge: how much whiter than
+// the pill the upper corners of its screen outline are, on average. Neither
+// the cursor nor the arrow, at any angle, reaches there.
+int monitorInk(const QImage& image)
+{
+    const auto whiteness = [&](int x, int y) {
+        const QRgb p = raw(image, x, y);
+        return std::min({qRed(p), qGreen(p), qBlue(p)});
+    };
+    const int pill = whiteness(12, 10);
+    int sum = 0;
+    for (const int dx : {2, 17}) {
+        for (const int dy : {4, 5, 6})
+            sum += whiteness(fullGlyphFrame.x() + dx, fullGlyphFrame.y() + dy) - pill;
+    }
+    return sum / 6;
+}
+
 // Pixels of the bar's middle row that show the active colour.
 int colouredInBarRow(const QImage& image, const QColor& active)
 {
@@ -539,6 +557,58 @@ TEST_F(ShownLabelViewTest, EachValueAnimatesWithItsOwnCurve)
         EXPECT_EQ(a->duration(), c.duration);
         EXPECT_EQ(a->easingCurve().type(), c.curve);
         ASSERT_TRUE(QTest::qWaitFor([&] { return idle(); }, 1000));
+    }
+}
+
+TEST_F(ShownLabelViewTest, CrossingTurnsOneGlyphStraightIntoTheOther)
+{
+    {
+        LabelModel fresh(QStringLiteral("Never sampled"));
+        LabelView never(fresh, false);
+        ASSERT_GT(monitorInk(render(never)), 150) << "the monitor of a badge that has never seen the pointer";
+    }
+    // In turn, from the fixture's arrow: the pointer arrives, leaves for
+    // another display, arrives, leaves for no display at all.
+    const struct
+    {
+        const char* label;
+        bool here;
+        std::optional<QString> name;
+        std::optional<double> angle;
+    } crossings[] = {
+        {"arriving", true, std::nullopt, std::nullopt},
+        {"leaving for another display", false, QStringLiteral("Right"), 2.0},
+        {"arriving again", true, std::nullopt, std::nullopt},
+        {"leaving for no display", false, std::nullopt, -1.0},
+    };
+    for (const auto& c : crossings) {
+        SCOPED_TRACE(c.label);
+        model.update(c.here, c.name, 0.3, c.angle);
+
+        // The glyph changes with the pill: the change of isHere leads.
+        const QVariantAnimation* glyph = animation("glyph");
+        ASSERT_NE(glyph, nullptr);
+        EXPECT_EQ(glyph->duration(), 150);
+        EXPECT_EQ(glyph->easingCurve().type(), QEasingCurve::BezierSpline);
+
+        // Every frame of the change, as the screen shows them one by one.
+        std::vector<QVariantAnimation*> running;
+        int longest = 0;
+        for (QVariantAnimation* a : view.findChildren<QVariantAnimation*>()) {
+            if (a->state() == QAbstractAnimation::Running) {
+                a->pause();
+                running.push_back(a);
+                longest = std::max(longest, a->duration());
+            }
+        }
+        for (int t = 0; t <= longest; t += 5) {
+            for (QVariantAnimation* a : running)
+                a->setCurrentTime(std::min(t, a->duration()));
+            EXPECT_LT(monitorInk(render(view)), 30) << "the monitor shows " << t << " ms into the change";
+        }
+        for (QVariantAnimation* a : running)
+            a->stop();
+        expectPictureOfTheModel();
     }
 }
 

@@ -92,8 +92,26 @@ protected:
         });
     }
 
+    // Flashes three screens; the second overlay cannot be drawn until held_
+    // lets it, as when its display is slow to take it or has just gone.
+    void flashWithTheSecondHeld()
+    {
+        useThreeScreens();
+        presenter_->flash();
+        shown_ = presenter_->windows();
+        ASSERT_EQ(shown_.size(), 3u);
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (widget == shown_[1])
+                held_ = widget;
+        }
+        ASSERT_NE(held_, nullptr);
+        held_->setUpdatesEnabled(false);
+    }
+
     FakeScreenList screens_;
     std::unique_ptr<OverlayPresenter> presenter_ = std::make_unique<OverlayPresenter>(screens_);
+    std::vector<const OverlayWindow*> shown_;
+    QWidget* held_ = nullptr;
 };
 
 TEST_F(OverlayPresenterTest, FlashCoversEveryScreenWithAClickThroughWindow)
@@ -122,7 +140,6 @@ TEST_F(OverlayPresenterTest, FlashCoversEveryScreenWithAClickThroughWindow)
         EXPECT_EQ(window.view().subtitle(), QString::fromUtf8(expected[i].subtitle));
         EXPECT_EQ(window.view().accent(), OverlayPresenter::palette()[i]);
         EXPECT_EQ(window.geometry(), expected[i].geometry);
-        EXPECT_TRUE(window.isVisible());
         EXPECT_TRUE(window.isWindow());
         EXPECT_DOUBLE_EQ(window.windowOpacity(), 0.0);
 
@@ -134,6 +151,11 @@ TEST_F(OverlayPresenterTest, FlashCoversEveryScreenWithAClickThroughWindow)
         EXPECT_TRUE(window.testAttribute(Qt::WA_TranslucentBackground));
     }
     EXPECT_EQ(liveOverlays(), 3);
+    // On screen one per turn of the event loop.
+    EXPECT_TRUE(windows.front()->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return std::all_of(windows.begin(), windows.end(), [](auto* w) { return w->isVisible(); });
+    }, 1000));
 
     // Fade-in to full opacity, taking its time.
     ASSERT_TRUE(QTest::qWaitFor([&] {
@@ -143,6 +165,43 @@ TEST_F(OverlayPresenterTest, FlashCoversEveryScreenWithAClickThroughWindow)
     for (const OverlayWindow* window : windows)
         EXPECT_EQ(window->view().geometry(), window->rect()); // the view fills its window
     EXPECT_EQ(presenter_->windows().size(), 3u);
+}
+
+TEST_F(OverlayPresenterTest, TheSetFadesInTogetherOnceAllOfItIsDrawn)
+{
+    ASSERT_NO_FATAL_FAILURE(flashWithTheSecondHeld());
+    const auto opacities = [&] {
+        std::vector<double> now;
+        for (const OverlayWindow* window : shown_)
+            now.push_back(window->windowOpacity());
+        return now;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return std::all_of(shown_.begin(), shown_.end(), [](auto* w) { return w->isVisible(); });
+    }, 1000));
+    // Several frames of a fade, far less than the wait for a window that
+    // never shows anything.
+    QTest::qWait(100);
+    EXPECT_EQ(opacities(), std::vector<double>(3, 0.0)) << "the fade began before the whole set was drawn";
+
+    held_->setUpdatesEnabled(true);
+    std::vector<double> first;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const auto now = opacities();
+        EXPECT_TRUE(now[0] == now[1] && now[1] == now[2]) << "the set fades in together";
+        if (first.empty() && now[0] > 0)
+            first = now;
+        return now[0] == 1.0;
+    }, 1500));
+    ASSERT_FALSE(first.empty());
+    EXPECT_LT(first[0], 0.3) << "the fade was under way before the last overlay was drawn";
+}
+
+TEST_F(OverlayPresenterTest, AnOverlayThatIsNeverDrawnHoldsTheSetBackOnlyForAWhile)
+{
+    ASSERT_NO_FATAL_FAILURE(flashWithTheSecondHeld());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown_[0]->windowOpacity() == 1.0; }, 1500));
+    EXPECT_EQ(shown_[2]->windowOpacity(), 1.0);
 }
 
 TEST_F(OverlayPresenterTest, PaletteSlotFollowsTheScreenIndex)

@@ -392,6 +392,17 @@ Rgb XClient::pixel(int x, int y)
     return one.pixels.front();
 }
 
+std::optional<std::uint32_t> XClient::windowPixel(std::uint32_t window, int x, int y)
+{
+    auto r = own(xcb_get_image_reply(
+        connection_,
+        xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, window, std::int16_t(x), std::int16_t(y), 1, 1, ~0u),
+        nullptr));
+    if (!r || xcb_get_image_data_length(r.get()) < 4)
+        return std::nullopt;
+    return *reinterpret_cast<const std::uint32_t*>(xcb_get_image_data(r.get()));
+}
+
 std::vector<MonitorInfo> XClient::monitors()
 {
     std::vector<MonitorInfo> result;

@@ -126,6 +126,11 @@ public:
     // compositor runs). The rectangle is clipped to the root window.
     Image grab(Rect area);
     Rgb pixel(int x, int y);
+    // One pixel of a window's own contents, raw (premultiplied ARGB for a
+    // window with alpha). Under a compositor a window keeps its pixels to
+    // itself: this is what the program drew there, whatever its opacity.
+    // Nothing when the window is gone or the point lies outside it.
+    std::optional<std::uint32_t> windowPixel(std::uint32_t window, int x, int y);
 
     // RandR: the active monitors, in the server's order.
     std::vector<MonitorInfo> monitors();
