@@ -16,6 +16,7 @@
 #include "harness/Input.h"
 #include "harness/VirtualDisplay.h"
 #include "harness/Wait.h"
+#include "Summary.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -40,12 +41,7 @@ struct Sample
 
 std::vector<WindowInfo> overlays(XClient& x)
 {
-    std::vector<WindowInfo> result;
-    for (WindowInfo& w : x.topLevelWindows()) {
-        if (w.name == "Vantora Identify" && w.viewable)
-            result.push_back(std::move(w));
-    }
-    return result;
+    return x.viewableTopLevels("Vantora Identify");
 }
 
 // Presses the hot key and follows the overlays until one's opacity rises.
@@ -82,15 +78,6 @@ std::optional<Sample> identify(XClient& x, Input& input)
     s.keyMs = keyMs;
     waitUntil([&] { return overlays(x).empty(); }, 5s);
     return s;
-}
-
-void summarise(const char* what, const char* unit, std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    const double median = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-    std::printf("  %-8s median %7.2f %s   min %7.2f %s   max %7.2f %s\n", what, median, unit, values.front(), unit,
-                values.back(), unit);
 }
 
 void report(const char* title, const std::vector<Sample>& samples)

@@ -21,6 +21,7 @@
 #include "harness/Input.h"
 #include "harness/VirtualDisplay.h"
 #include "harness/Wait.h"
+#include "Summary.h"
 
 #include <xcb/xcb.h>
 #if VANTORA_BENCH_DAMAGE
@@ -211,24 +212,12 @@ Measured measure(const std::map<std::string, pid_t>& processes, XClient& x, Repa
 
 std::vector<WindowInfo> badges(XClient& x)
 {
-    std::vector<WindowInfo> result;
-    for (WindowInfo& w : x.topLevelWindows()) {
-        if (w.name == "Vantora Badge" && w.viewable)
-            result.push_back(std::move(w));
-    }
-    return result;
+    return x.viewableTopLevels("Vantora Badge");
 }
 
 bool hasTrayIcon(XClient& x)
 {
     return !x.trayIcons("vantora").empty();
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 void report(const char* phase, const Measured& m)

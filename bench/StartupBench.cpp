@@ -9,6 +9,7 @@
 #include "harness/Desktop.h"
 #include "harness/VirtualDisplay.h"
 #include "harness/Wait.h"
+#include "Summary.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -44,15 +45,6 @@ bool iconInTray(XClient& x, std::uint32_t panel)
     const auto inside = x.descendants(panel);
     return std::any_of(inside.begin(), inside.end(),
                        [](const WindowInfo& w) { return w.wmClass == "vantora" && w.viewable; });
-}
-
-void summarise(const char* what, const char* unit, std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    const double median = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-    std::printf("%-10s median %7.1f %s   min %7.1f %s   max %7.1f %s\n", what, median, unit, values.front(), unit,
-                values.back(), unit);
 }
 
 } // namespace

@@ -153,22 +153,12 @@ WindowInfo E2eTest::waitForTrayIcon()
 
 std::vector<WindowInfo> E2eTest::overlays()
 {
-    std::vector<WindowInfo> result;
-    for (WindowInfo& w : x().topLevelWindows()) {
-        if (w.name == "Vantora Identify" && w.viewable)
-            result.push_back(std::move(w));
-    }
-    return result;
+    return x().viewableTopLevels("Vantora Identify");
 }
 
 std::vector<WindowInfo> E2eTest::badges()
 {
-    std::vector<WindowInfo> result;
-    for (WindowInfo& w : x().topLevelWindows()) {
-        if (w.name == "Vantora Badge" && w.viewable)
-            result.push_back(std::move(w));
-    }
-    return result;
+    return x().viewableTopLevels("Vantora Badge");
 }
 
 std::optional<WindowInfo> E2eTest::settledBadgeOn(const Rect& monitor)

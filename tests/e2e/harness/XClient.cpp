@@ -247,6 +247,16 @@ std::vector<WindowInfo> XClient::topLevelWindows()
     return describe(children(connection_, root_), root_);
 }
 
+std::vector<WindowInfo> XClient::viewableTopLevels(const std::string& name)
+{
+    std::vector<WindowInfo> result;
+    for (WindowInfo& w : topLevelWindows()) {
+        if (w.name == name && w.viewable)
+            result.push_back(std::move(w));
+    }
+    return result;
+}
+
 std::vector<WindowInfo> XClient::descendants(std::uint32_t window)
 {
     std::vector<WindowInfo> result;

@@ -108,6 +108,8 @@ public:
 
     // The children of the root window, bottom to top.
     std::vector<WindowInfo> topLevelWindows();
+    // The viewable children of the root window with the given name.
+    std::vector<WindowInfo> viewableTopLevels(const std::string& name);
     // Every window below the given one, depth first.
     std::vector<WindowInfo> descendants(std::uint32_t window);
     std::optional<WindowInfo> window(std::uint32_t id);
