@@ -42,16 +42,9 @@ Panel::Strut Panel::bottomOf(const Rect& m, int height, int rootHeight)
 
 Panel::Panel(const std::string& display, Rect where, const Strut& strut)
 {
-    int screenNumber = 0;
-    connection_ = xcb_connect(display.c_str(), &screenNumber);
-    if (xcb_connection_has_error(connection_)) {
-        xcb_disconnect(connection_);
-        throw std::runtime_error("panel: cannot connect to X display " + display);
-    }
-    auto it = xcb_setup_roots_iterator(xcb_get_setup(connection_));
-    for (int i = 0; i < screenNumber; ++i)
-        xcb_screen_next(&it);
-    const xcb_screen_t* screen = it.data;
+    const Connection c = connectTo(display, "panel");
+    connection_ = c.connection;
+    const xcb_screen_t* screen = c.screen;
 
     window_ = xcb_generate_id(connection_);
     const std::uint32_t background = 0x202830;

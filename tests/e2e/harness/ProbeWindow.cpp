@@ -10,16 +10,9 @@ namespace vantora::e2e {
 
 ProbeWindow::ProbeWindow(const std::string& display, Rect where, std::uint32_t background)
 {
-    int screenNumber = 0;
-    connection_ = xcb_connect(display.c_str(), &screenNumber);
-    if (xcb_connection_has_error(connection_)) {
-        xcb_disconnect(connection_);
-        throw std::runtime_error("probe window: cannot connect to X display " + display);
-    }
-    auto it = xcb_setup_roots_iterator(xcb_get_setup(connection_));
-    for (int i = 0; i < screenNumber; ++i)
-        xcb_screen_next(&it);
-    const xcb_screen_t* screen = it.data;
+    const Connection c = connectTo(display, "probe window");
+    connection_ = c.connection;
+    const xcb_screen_t* screen = c.screen;
 
     window_ = xcb_generate_id(connection_);
     const std::uint32_t values[] = {background, 1, XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_EXPOSURE};

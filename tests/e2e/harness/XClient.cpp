@@ -117,18 +117,25 @@ void Image::savePpm(const std::filesystem::path& path) const
     }
 }
 
-XClient::XClient(const std::string& display)
+Connection connectTo(const std::string& display, const std::string& who)
 {
     int screenNumber = 0;
-    connection_ = xcb_connect(display.c_str(), &screenNumber);
-    if (xcb_connection_has_error(connection_)) {
-        xcb_disconnect(connection_);
-        throw std::runtime_error("cannot connect to X display " + display);
+    xcb_connection_t* connection = xcb_connect(display.c_str(), &screenNumber);
+    if (xcb_connection_has_error(connection)) {
+        xcb_disconnect(connection);
+        throw std::runtime_error(who + ": cannot connect to X display " + display);
     }
-    auto it = xcb_setup_roots_iterator(xcb_get_setup(connection_));
+    auto it = xcb_setup_roots_iterator(xcb_get_setup(connection));
     for (int i = 0; i < screenNumber; ++i)
         xcb_screen_next(&it);
-    root_ = it.data->root;
+    return {connection, it.data};
+}
+
+XClient::XClient(const std::string& display)
+{
+    const Connection c = connectTo(display, "X client");
+    connection_ = c.connection;
+    root_ = c.screen->root;
 }
 
 XClient::~XClient()

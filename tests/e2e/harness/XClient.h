@@ -10,6 +10,7 @@
 #include <vector>
 
 struct xcb_connection_t;
+struct xcb_screen_t;
 
 namespace vantora::e2e {
 
@@ -86,6 +87,15 @@ struct MonitorInfo
     bool primary = false;
     std::vector<std::uint32_t> outputs;
 };
+
+// A connection of the caller's own to a display, and the screen the display
+// names; throws (naming who asked) when the display cannot be reached.
+struct Connection
+{
+    xcb_connection_t* connection = nullptr;
+    const xcb_screen_t* screen = nullptr;
+};
+Connection connectTo(const std::string& display, const std::string& who);
 
 // One client connection to an X server, for looking at what the program under
 // test put on screen. Windows may vanish between two requests; such windows
