@@ -3,10 +3,8 @@
 #include "platform/Log.h"
 
 #include <QDateTime>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <nlohmann/json.hpp>
@@ -30,7 +28,8 @@ QVariant fromJson(const Json& json)
         const auto u = json.get<quint64>();
         if (u <= quint64(std::numeric_limits<qint64>::max()))
             return QVariant::fromValue(qint64(u));
-        return double(u);
+        // Kept whole: a detour through a real would lose digits.
+        return QVariant::fromValue(u);
     }
     case Json::value_t::number_float:
         return json.get<double>();
@@ -98,12 +97,161 @@ Json toJson(const QVariant& value)
     }
 }
 
+// Follows a whole JSON text without building it, stopping at nesting deeper
+// than the limit: building it, or turning it into Qt values, would recurse
+// once per level.
+class DepthCheck final : public nlohmann::json_sax<Json>
+{
+public:
+    explicit DepthCheck(int limit)
+        : limit_(limit)
+    {
+    }
+
+    bool tooDeep() const { return tooDeep_; }
+
+    bool null() override { return true; }
+    bool boolean(bool) override { return true; }
+    bool number_integer(number_integer_t) override { return true; }
+    bool number_unsigned(number_unsigned_t) override { return true; }
+    bool number_float(number_float_t, const string_t&) override { return true; }
+    bool string(string_t&) override { return true; }
+    bool binary(binary_t&) override { return true; }
+    bool start_object(std::size_t) override { return enter(); }
+    bool key(string_t&) override { return true; }
+    bool end_object() override { return leave(); }
+    bool start_array(std::size_t) override { return enter(); }
+    bool end_array() override { return leave(); }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+private:
+    bool enter()
+    {
+        tooDeep_ = ++depth_ > limit_;
+        return !tooDeep_;
+    }
+    bool leave()
+    {
+        --depth_;
+        return true;
+    }
+
+    int limit_;
+    int depth_ = 0;
+    bool tooDeep_ = false;
+};
+
+// The members of a text known to be one valid JSON object, as key and the
+// value's text.
+class Members
+{
+public:
+    explicit Members(const QByteArray& text)
+        : text_(text)
+    {
+    }
+
+    template<typename Take>
+    void each(Take take)
+    {
+        std::size_t at = skipSpace(skipSpace(0) + 1);
+        while (at < size() && text_[qsizetype(at)] != '}') {
+            const std::size_t keyEnd = endOfString(at);
+            const QByteArray keyText = slice(at, keyEnd);
+            const std::size_t valueStart = skipSpace(skipSpace(keyEnd) + 1);
+            const std::size_t valueEnd = endOfValue(valueStart);
+            take(keyText, slice(valueStart, valueEnd));
+            at = skipSpace(valueEnd);
+            if (at < size() && text_[qsizetype(at)] == ',')
+                at = skipSpace(at + 1);
+        }
+    }
+
+private:
+    std::size_t size() const { return std::size_t(text_.size()); }
+    char at(std::size_t i) const { return text_[qsizetype(i)]; }
+    QByteArray slice(std::size_t from, std::size_t to) const { return text_.mid(qsizetype(from), qsizetype(to - from)); }
+
+    std::size_t skipSpace(std::size_t i) const
+    {
+        while (i < size() && (at(i) == ' ' || at(i) == '\t' || at(i) == '\n' || at(i) == '\r'))
+            ++i;
+        return i;
+    }
+
+    // Past the closing quote of the string that opens at i.
+    std::size_t endOfString(std::size_t i) const
+    {
+        for (++i; i < size() && at(i) != '"'; ++i) {
+            if (at(i) == '\\')
+                ++i;
+        }
+        return i + 1;
+    }
+
+    std::size_t endOfValue(std::size_t i) const
+    {
+        const char first = at(i);
+        if (first == '"')
+            return endOfString(i);
+        if (first == '{' || first == '[') {
+            int depth = 0;
+            for (; i < size(); ++i) {
+                const char c = at(i);
+                if (c == '"') {
+                    i = endOfString(i) - 1;
+                } else if (c == '{' || c == '[') {
+                    ++depth;
+                } else if ((c == '}' || c == ']') && --depth == 0) {
+                    return i + 1;
+                }
+            }
+            return i;
+        }
+        while (i < size() && at(i) != ',' && at(i) != '}' && at(i) != ']' && at(i) != ' ' && at(i) != '\t'
+               && at(i) != '\n' && at(i) != '\r')
+            ++i;
+        return i;
+    }
+
+    const QByteArray& text_;
+};
+
+QByteArray jsonText(const Json& json)
+{
+    return QByteArray::fromStdString(json.dump(2, ' ', false, Json::error_handler_t::replace));
+}
+
+// A value's text as it stands inside the file's object, one level in.
+QByteArray memberText(const Json& json)
+{
+    QByteArray text = jsonText(json);
+    // JSON text holds no raw line breaks inside strings, so every one starts
+    // a line of the value's own layout.
+    text.replace("\n", "\n  ");
+    return text;
+}
+
 } // namespace
 
-Defaults::Defaults(QString filePath)
-    : path_(std::move(filePath))
+Defaults::Defaults(QString filePath, QObject* parent)
+    : QObject(parent)
+    , path_(std::move(filePath))
+    , writer_(path_)
 {
+    writeSoon_.setSingleShot(true);
+    writeSoon_.setInterval(0);
+    connect(&writeSoon_, &QTimer::timeout, this, [this] {
+        if (dirty_)
+            startWrite();
+    });
+    connect(&writer_, &AtomicFileWriter::written, this, &Defaults::written);
     load();
+}
+
+Defaults::~Defaults()
+{
+    flush();
 }
 
 Defaults& Defaults::standard()
@@ -120,12 +268,19 @@ QString Defaults::standardFilePath()
 
 QVariant Defaults::value(const QString& key) const
 {
-    return values_.value(key);
+    const auto it = entries_.constFind(key);
+    if (it == entries_.cend())
+        return {};
+    if (!it->decoded) {
+        const QByteArray& text = it->valueText;
+        it->decoded = fromJson(Json::parse(text.constBegin(), text.constEnd(), nullptr, false));
+    }
+    return *it->decoded;
 }
 
 std::optional<QString> Defaults::string(const QString& key) const
 {
-    const QVariant v = values_.value(key);
+    const QVariant v = value(key);
     if (v.typeId() != QMetaType::QString)
         return std::nullopt;
     return v.toString();
@@ -133,11 +288,12 @@ std::optional<QString> Defaults::string(const QString& key) const
 
 bool Defaults::boolValue(const QString& key) const
 {
-    const QVariant v = values_.value(key);
+    const QVariant v = value(key);
     switch (v.typeId()) {
     case QMetaType::Bool:
         return v.toBool();
     case QMetaType::LongLong:
+    case QMetaType::ULongLong:
     case QMetaType::Double:
         return v.toDouble() != 0.0;
     default:
@@ -147,22 +303,115 @@ bool Defaults::boolValue(const QString& key) const
 
 void Defaults::setValue(const QString& key, const QVariant& value)
 {
+    const Json json = toJson(value);
+    Entry& entry = entries_[key];
+    entry.keyText = jsonText(Json(key.toStdString()));
+    entry.valueText = memberText(json);
     // Kept as the file will give it back, so a value reads the same in this
     // run as in the next.
-    values_.insert(key, fromJson(toJson(value)));
-    save();
+    entry.decoded = fromJson(json);
+    changed();
 }
 
 void Defaults::remove(const QString& key)
 {
-    if (values_.remove(key) > 0)
-        save();
+    if (entries_.remove(key) > 0)
+        changed();
+}
+
+void Defaults::rename(const QString& from, const QString& to)
+{
+    const auto it = entries_.constFind(from);
+    if (it == entries_.cend() || from == to)
+        return;
+    Entry moved = *it;
+    entries_.erase(it);
+    moved.keyText = jsonText(Json(to.toStdString()));
+    entries_.insert(to, std::move(moved));
+    changed();
+}
+
+void Defaults::save(std::function<void(bool)> done)
+{
+    waiting_.emplace_back(startWrite(), std::move(done));
+}
+
+bool Defaults::flush()
+{
+    if (dirty_)
+        startWrite();
+    const AtomicFileWriter::Outcome outcome = writer_.wait();
+    written(outcome.ticket, outcome.error);
+    return !saveError_;
 }
 
 void Defaults::reload()
 {
-    values_.clear();
+    flush();
+    entries_.clear();
     load();
+}
+
+void Defaults::changed()
+{
+    dirty_ = true;
+    writeSoon_.start();
+}
+
+quint64 Defaults::startWrite()
+{
+    dirty_ = false;
+    writeSoon_.stop();
+    Snapshot snapshot;
+    snapshot.reserve(std::size_t(entries_.size()));
+    for (const Entry& entry : std::as_const(entries_))
+        snapshot.emplace_back(entry.keyText, entry.valueText);
+    ++writes_;
+    return writer_.write([snapshot = std::move(snapshot)] { return contents(snapshot); });
+}
+
+QByteArray Defaults::contents(const Snapshot& snapshot)
+{
+    if (snapshot.empty())
+        return QByteArrayLiteral("{}\n");
+    qsizetype size = 4;
+    for (const auto& [key, value] : snapshot)
+        size += key.size() + value.size() + 6;
+    QByteArray text;
+    text.reserve(size);
+    text += "{\n";
+    for (std::size_t i = 0; i < snapshot.size(); ++i) {
+        text += "  " + snapshot[i].first + ": " + snapshot[i].second;
+        text += i + 1 < snapshot.size() ? ",\n" : "\n";
+    }
+    text += "}\n";
+    return text;
+}
+
+void Defaults::written(quint64 ticket, const QString& error)
+{
+    if (ticket <= finished_)
+        return;
+    finished_ = ticket;
+    if (error.isEmpty() && saveError_) {
+        saveError_.reset();
+        Log::write(QStringLiteral("settings are saved to %1 again.").arg(path_));
+        Q_EMIT saveErrorChanged();
+    } else if (!error.isEmpty() && !saveError_) {
+        saveError_ = error;
+        Log::write(QStringLiteral("settings cannot be saved to %1 (%2); changes last only until Vantora quits.")
+                       .arg(path_, error));
+        Q_EMIT saveErrorChanged();
+    }
+    std::vector<std::pair<quint64, std::function<void(bool)>>> due;
+    std::erase_if(waiting_, [&](auto& waiting) {
+        if (waiting.first > finished_)
+            return false;
+        due.push_back(std::move(waiting));
+        return true;
+    });
+    for (auto& [waitedFor, done] : due)
+        done(error.isEmpty());
 }
 
 void Defaults::load()
@@ -174,19 +423,31 @@ void Defaults::load()
         moveAside(file.errorString());
         return;
     }
-    const QByteArray bytes = file.readAll();
+    QByteArray bytes = file.readAll();
     file.close();
+    // A byte-order mark, as some editors write, is not part of the object.
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
 
-    const Json json = Json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
-    if (json.is_discarded()) {
+    DepthCheck check(maxDepth);
+    const bool valid = Json::sax_parse(bytes.constBegin(), bytes.constEnd(), &check);
+    if (check.tooDeep()) {
+        moveAside(QStringLiteral("nested deeper than %1 levels").arg(maxDepth));
+        return;
+    }
+    if (!valid) {
         moveAside(QStringLiteral("not valid JSON"));
         return;
     }
-    if (!json.is_object()) {
+    if (!bytes.trimmed().startsWith('{')) {
         moveAside(QStringLiteral("not a JSON object"));
         return;
     }
-    values_ = fromJson(json).toMap();
+    Members(bytes).each([this](const QByteArray& keyText, const QByteArray& valueText) {
+        const Json key = Json::parse(keyText.constBegin(), keyText.constEnd(), nullptr, false);
+        // A key given twice keeps its last value, as JSON readers do.
+        entries_.insert(QString::fromStdString(key.get<std::string>()), Entry{keyText, valueText, std::nullopt});
+    });
 }
 
 void Defaults::moveAside(const QString& reason)
@@ -202,21 +463,6 @@ void Defaults::moveAside(const QString& reason)
     } else {
         Log::write(QStringLiteral("%1 could not be read (%2) and could not be moved aside; starting with empty settings.")
                        .arg(path_, reason));
-    }
-}
-
-void Defaults::save() const
-{
-    const QFileInfo info(path_);
-    if (!QDir().mkpath(info.absolutePath())) {
-        Log::write(QStringLiteral("could not create %1 to save settings.").arg(info.absolutePath()));
-        return;
-    }
-    QSaveFile file(path_);
-    const std::string text = toJson(values_).dump(2) + '\n';
-    if (!file.open(QIODevice::WriteOnly) || file.write(text.data(), qint64(text.size())) != qint64(text.size())
-        || !file.commit()) {
-        Log::write(QStringLiteral("could not save settings to %1: %2").arg(path_, file.errorString()));
     }
 }
 

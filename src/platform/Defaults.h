@@ -1,22 +1,43 @@
 #pragma once
 
+#include "platform/AtomicFileWriter.h"
+
+#include <QMap>
+#include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <QVariant>
-#include <QVariantMap>
 
+#include <functional>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace vantora {
 
 // A typed key-value store kept as one JSON object in a file. Booleans, 64-bit
 // integers, reals, texts, lists and dictionaries keep their type across runs.
-// Every change is written at once, atomically. A file that cannot be parsed is
-// moved aside, never deleted, and the store starts empty.
-class Defaults
+//
+// A change is in memory at once and reaches the file in the background: the
+// changes of one turn of the event loop in one atomic write, so a large file
+// never holds up the program. Values the program does not change are written
+// back exactly as the file holds them, digit for digit; a value is read from
+// its text only when asked for. A file that cannot be read (not JSON, not an
+// object, or nested deeper than maxDepth) is moved aside, never deleted, and
+// the store starts empty. A file that cannot be written is said once in the
+// log; the store carries on in memory.
+class Defaults : public QObject
 {
+    Q_OBJECT
+
 public:
-    explicit Defaults(QString filePath);
+    // Nesting deeper than this makes a file unreadable.
+    static constexpr int maxDepth = 256;
+
+    explicit Defaults(QString filePath, QObject* parent = nullptr);
+    // Writes what is not written yet, and waits for it.
+    ~Defaults() override;
 
     // The user's store: $XDG_CONFIG_HOME/vantora/defaults.json.
     static Defaults& standard();
@@ -27,8 +48,8 @@ public:
     // An invalid QVariant when the key is absent. A JSON null reads as a
     // present value of type std::nullptr_t, so it is never mistaken for absent.
     QVariant value(const QString& key) const;
-    bool contains(const QString& key) const { return values_.contains(key); }
-    QStringList keys() const { return values_.keys(); }
+    bool contains(const QString& key) const { return entries_.contains(key); }
+    QStringList keys() const { return entries_.keys(); }
 
     // The text under key, when the stored value is text.
     std::optional<QString> string(const QString& key) const;
@@ -37,17 +58,58 @@ public:
 
     void setValue(const QString& key, const QVariant& value);
     void remove(const QString& key);
+    // Moves the value under from to the key to, exactly as the file holds it,
+    // replacing what is there.
+    void rename(const QString& from, const QString& to);
 
-    // Reads the file again, dropping what is in memory.
+    // Writes everything now, changed or not, and calls done on the main
+    // thread with whether it is in the file: the way to learn whether what is
+    // about to happen can be recorded.
+    void save(std::function<void(bool saved)> done);
+    // Waits until every change made so far is written or has failed; true
+    // when the file holds them.
+    bool flush();
+
+    // Why the file could not be written the last time; none once a write
+    // succeeds again.
+    const std::optional<QString>& saveError() const { return saveError_; }
+    // How many writes were started.
+    quint64 writes() const { return writes_; }
+
+    // Reads the file again, dropping what is in memory (after writing it).
     void reload();
 
+Q_SIGNALS:
+    void saveErrorChanged();
+
 private:
+    struct Entry
+    {
+        // The key and the value as JSON text, the value as the file holds it.
+        QByteArray keyText;
+        QByteArray valueText;
+        // The value read from its text on first use.
+        mutable std::optional<QVariant> decoded;
+    };
+    using Snapshot = std::vector<std::pair<QByteArray, QByteArray>>;
+
     void load();
-    void save() const;
     void moveAside(const QString& reason);
+    void changed();
+    quint64 startWrite();
+    void written(quint64 ticket, const QString& error);
+    static QByteArray contents(const Snapshot& snapshot);
 
     QString path_;
-    QVariantMap values_;
+    QMap<QString, Entry> entries_;
+    AtomicFileWriter writer_;
+    QTimer writeSoon_;
+    bool dirty_ = false;
+    quint64 writes_ = 0;
+    // The newest write known to be over.
+    quint64 finished_ = 0;
+    std::optional<QString> saveError_;
+    std::vector<std::pair<quint64, std::function<void(bool)>>> waiting_;
 };
 
 } // namespace vantora

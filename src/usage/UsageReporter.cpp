@@ -67,12 +67,17 @@ QString UsageReporter::description(const Error& error)
 
 void UsageReporter::dropTooOld()
 {
+    QStringList tooOld;
     for (const QString& day : UsageStore::all(clock_).keys()) {
-        if (!UsageDay::isTooOld(day, clock_))
-            continue;
-        UsageStore::remove(day, clock_);
-        Log::write(QStringLiteral("dropped usage counts for %1, older than %2 days.").arg(day).arg(UsageDay::maxAgeDays));
+        if (UsageDay::isTooOld(day, clock_))
+            tooOld.append(day);
     }
+    if (tooOld.isEmpty())
+        return;
+    // All in one write, however many there are.
+    UsageStore::remove(tooOld, clock_);
+    for (const QString& day : std::as_const(tooOld))
+        Log::write(QStringLiteral("dropped usage counts for %1, older than %2 days.").arg(day).arg(UsageDay::maxAgeDays));
 }
 
 void UsageReporter::send(const QString& day, std::function<void(SendResult)> done)

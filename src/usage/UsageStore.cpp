@@ -57,7 +57,7 @@ std::optional<Counts> parse(const QVariant& stored)
     return counts;
 }
 
-void moveAside(const QVariant& stored, const DayClock& clock)
+void moveAside(const DayClock& clock)
 {
     Defaults& defaults = Defaults::standard();
     const QString time = clock.now().toUTC().toString(Qt::ISODate);
@@ -67,9 +67,8 @@ void moveAside(const QVariant& stored, const DayClock& clock)
     for (int n = 2; defaults.contains(aside); ++n)
         aside = asidePrefix + time + QLatin1Char('.') + QString::number(n);
 
-    // Copied before the original goes, so an interruption loses nothing.
-    defaults.setValue(aside, stored);
-    defaults.remove(countsKey);
+    // As the file holds it, digit for digit.
+    defaults.rename(countsKey, aside);
     Log::write(QStringLiteral("usageCounts had an unexpected shape, moved to %1.").arg(aside));
 }
 
@@ -94,7 +93,7 @@ Counts all(const DayClock& clock)
         return {};
     if (std::optional<Counts> counts = parse(stored))
         return *std::move(counts);
-    moveAside(stored, clock);
+    moveAside(clock);
     return {};
 }
 
@@ -122,8 +121,14 @@ QStringList completedDays(const DayClock& clock)
 
 void remove(const QString& day, const DayClock& clock)
 {
+    remove(QStringList{day}, clock);
+}
+
+void remove(const QStringList& days, const DayClock& clock)
+{
     Counts counts = all(clock);
-    counts.remove(day);
+    for (const QString& day : days)
+        counts.remove(day);
     write(counts);
 }
 

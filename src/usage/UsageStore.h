@@ -29,6 +29,8 @@ QStringList completedDays(const DayClock& clock = DayClock::system());
 // Writes the dictionary back even when the day was not there or nothing is
 // left, so an empty dictionary may stay stored.
 void remove(const QString& day, const DayClock& clock = DayClock::system());
+// The same for several days at once.
+void remove(const QStringList& days, const DayClock& clock = DayClock::system());
 
 // Removes "usageCounts"; copies moved aside stay.
 void removeAll();

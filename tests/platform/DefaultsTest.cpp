@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -139,17 +140,21 @@ TEST_F(DefaultsTest, TypedReadersLookAtTheStoredType)
     EXPECT_FALSE(store.string(QStringLiteral("one")).has_value());
 }
 
-TEST_F(DefaultsTest, EveryChangeIsOnDiskAtOnce)
+TEST_F(DefaultsTest, TheChangesOfOneTurnReachTheFileInOneWrite)
 {
     Defaults store(path());
     store.setValue(QStringLiteral("a"), 1);
     store.setValue(QStringLiteral("b"), QStringLiteral("kept"));
+    store.remove(QStringLiteral("nothing there"));
+    EXPECT_EQ(store.writes(), 0u) << "written after this turn of the event loop";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Defaults(path()).contains(QStringLiteral("b")); }, 5000));
+    EXPECT_EQ(store.writes(), 1u);
     EXPECT_EQ(Defaults(path()).value(QStringLiteral("a")), QVariant(qint64(1)));
 
     store.setValue(QStringLiteral("a"), 2);
-    EXPECT_EQ(Defaults(path()).value(QStringLiteral("a")), QVariant(qint64(2)));
-
     store.remove(QStringLiteral("a"));
+    EXPECT_TRUE(store.flush());
+    EXPECT_EQ(store.writes(), 2u);
     const Defaults after(path());
     EXPECT_FALSE(after.contains(QStringLiteral("a")));
     EXPECT_EQ(after.string(QStringLiteral("b")), QStringLiteral("kept"));
@@ -162,6 +167,7 @@ TEST_F(DefaultsTest, ReloadDropsWhatIsInMemory)
 {
     Defaults store(path());
     store.setValue(QStringLiteral("a"), true);
+    store.flush();
     writeFile(R"({"b": "from elsewhere"})");
 
     store.reload();
@@ -209,9 +215,92 @@ TEST_F(DefaultsTest, UnreadableFileIsMovedAsideAndTheStoreStartsEmpty)
 
         // The store goes on working, without touching what was moved aside.
         store.setValue(QStringLiteral("fresh"), true);
+        EXPECT_TRUE(store.flush());
         EXPECT_TRUE(Defaults(path()).boolValue(QStringLiteral("fresh")));
         EXPECT_EQ(readFile(folder().filePath(files.front())), c.bytes);
     }
+}
+
+TEST_F(DefaultsTest, NestingBeyondTheLimitMakesAFileUnreadableNotACrash)
+{
+    // 50 000 nested lists under a key the program never reads.
+    const QByteArray deep = R"({"compactBadges": true, "junk": )" + QByteArray(50000, '[') + QByteArray(50000, ']') + "}";
+    writeFile(deep);
+    testing::internal::CaptureStderr();
+    {
+        const Defaults store(path());
+        EXPECT_TRUE(store.keys().isEmpty());
+    }
+    const QString log = QString::fromStdString(testing::internal::GetCapturedStderr());
+    EXPECT_TRUE(log.contains(QStringLiteral("nested deeper than 256 levels"))) << log.toStdString();
+    const QStringList aside = folder().entryList({QStringLiteral("defaults.json.unreadable.*")}, QDir::Files);
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(readFile(folder().filePath(aside.front())), deep);
+
+    // As deep as allowed: the object and 255 lists inside it.
+    writeFile("{\"a\": " + QByteArray(255, '[') + QByteArray(255, ']') + "}");
+    const Defaults store(path());
+    QVariant inner = store.value(QStringLiteral("a"));
+    int depth = 1;
+    for (; inner.typeId() == QMetaType::QVariantList; ++depth)
+        inner = inner.toList().value(0);
+    EXPECT_EQ(depth, Defaults::maxDepth);
+}
+
+TEST_F(DefaultsTest, WhatTheProgramDoesNotChangeStaysAsTheFileHoldsIt)
+{
+    writeFile(R"({"huge": 123456789012345678901234, "unsigned": 18446744073709551615,)"
+              R"( "spaced" :  [1,2,   3], "count": 1})");
+    Defaults store(path());
+    EXPECT_EQ(store.value(QStringLiteral("unsigned")), QVariant::fromValue(quint64(18446744073709551615ULL)));
+
+    store.setValue(QStringLiteral("count"), 2);
+    store.rename(QStringLiteral("huge"), QStringLiteral("moved"));
+    ASSERT_TRUE(store.flush());
+    const QByteArray text = readFile(path());
+    EXPECT_TRUE(text.contains(R"("moved": 123456789012345678901234)")) << text.toStdString();
+    EXPECT_TRUE(text.contains("18446744073709551615")) << text.toStdString();
+    EXPECT_TRUE(text.contains("[1,2,   3]")) << text.toStdString();
+    EXPECT_FALSE(text.contains("huge")) << text.toStdString();
+    const Defaults reread(path());
+    EXPECT_EQ(reread.value(QStringLiteral("count")), QVariant(qint64(2)));
+    EXPECT_EQ(reread.keys(), (QStringList{QStringLiteral("count"), QStringLiteral("moved"), QStringLiteral("spaced"),
+                                          QStringLiteral("unsigned")}));
+}
+
+TEST_F(DefaultsTest, AFileThatCannotBeWrittenIsSaidOnceAndTheStoreGoesOnInMemory)
+{
+    // A file where the folder should be: no write can succeed, not even as root.
+    QDir().mkpath(QFileInfo(folder().path()).absolutePath());
+    QFile blocker(folder().path());
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    Defaults store(path());
+    testing::internal::CaptureStderr();
+    store.setValue(QStringLiteral("a"), 1);
+    EXPECT_FALSE(store.flush());
+    store.setValue(QStringLiteral("b"), 2);
+    EXPECT_FALSE(store.flush());
+    std::optional<bool> saved;
+    store.save([&](bool ok) { saved = ok; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return saved.has_value(); }, 5000));
+    const QString failing = QString::fromStdString(testing::internal::GetCapturedStderr());
+    EXPECT_EQ(saved, false);
+    ASSERT_TRUE(store.saveError());
+    EXPECT_EQ(failing.count(QStringLiteral("settings cannot be saved to ")), 1) << failing.toStdString();
+    EXPECT_EQ(failing.count(QLatin1Char('\n')), 1) << failing.toStdString();
+    EXPECT_EQ(store.value(QStringLiteral("a")), QVariant(qint64(1)));
+    EXPECT_EQ(store.value(QStringLiteral("b")), QVariant(qint64(2)));
+
+    // Once the folder can be made, everything in memory reaches the file.
+    ASSERT_TRUE(blocker.remove());
+    testing::internal::CaptureStderr();
+    store.save([&](bool ok) { saved = ok; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return saved == true; }, 5000));
+    EXPECT_TRUE(testing::internal::GetCapturedStderr().find("saved to") != std::string::npos);
+    EXPECT_FALSE(store.saveError());
+    EXPECT_EQ(Defaults(path()).value(QStringLiteral("b")), QVariant(qint64(2)));
 }
 
 TEST_F(DefaultsTest, ASecondUnreadableFileDoesNotReplaceTheFirst)

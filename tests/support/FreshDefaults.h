@@ -10,6 +10,8 @@ namespace vantora::test {
 // XDG_CONFIG_HOME at a temporary folder) and what the store holds in memory.
 inline void freshDefaults()
 {
+    // A write still under way would bring the file back.
+    Defaults::standard().flush();
     QFile::remove(Defaults::standard().filePath());
     Defaults::standard().reload();
 }

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+namespace vantora {
+
+// Writes a whole file atomically (a temporary file, then a rename) on a
+// thread of its own, so that a large file never holds up the event loop.
+// Only the newest contents matter: contents queued while a write runs
+// replace any queued before them.
+class AtomicFileWriter : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Makes the contents; runs on the writer's thread.
+    using Make = std::function<QByteArray()>;
+
+    struct Outcome
+    {
+        // Every write queued up to this one is done.
+        quint64 ticket = 0;
+        // Why the file could not be written; empty when it was.
+        QString error;
+    };
+
+    explicit AtomicFileWriter(QString path, QObject* parent = nullptr);
+    // Finishes what is queued first.
+    ~AtomicFileWriter() override;
+
+    AtomicFileWriter(const AtomicFileWriter&) = delete;
+    AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+    // Queues a write; its ticket counts up from 1.
+    quint64 write(Make make);
+    // Blocks until nothing is queued or running; the outcome of the last
+    // write (ticket 0 when there was none).
+    Outcome wait();
+
+Q_SIGNALS:
+    // On this object's thread, after each write that ran.
+    void written(quint64 ticket, const QString& error);
+
+private:
+    struct Job
+    {
+        quint64 ticket = 0;
+        Make make;
+    };
+
+    void run();
+    QString perform(const Make& make) const;
+
+    const QString path_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable idle_;
+    std::optional<Job> queued_;
+    bool busy_ = false;
+    bool stopping_ = false;
+    quint64 nextTicket_ = 1;
+    Outcome last_;
+    std::thread thread_;
+};
+
+} // namespace vantora
