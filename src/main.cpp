@@ -1,6 +1,7 @@
 #include "app/AppDelegate.h"
 #include "app/CommandLine.h"
 #include "app/RemoteControl.h"
+#include "platform/Defaults.h"
 #include "platform/DisplayCheck.h"
 #include "platform/Log.h"
 #include "platform/SingleInstance.h"
@@ -9,6 +10,7 @@
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusError>
+#include <QFileInfo>
 #include <QTimer>
 
 #include <cstdio>
@@ -49,19 +51,30 @@ std::optional<QString> sessionNotice()
                           "desktop's settings.");
 }
 
-// Another copy runs: hand it the action, or just say so.
-int handOver(Action action, const std::optional<QDBusConnection>& bus)
+// Another copy runs in this session: hand it the action, or just say so.
+int handOver(Action action, QDBusConnection& bus)
 {
     const std::optional<QString> method = busMethod(action);
     if (!method) {
         Log::write(QStringLiteral("already running; not starting a second copy."));
         return EXIT_SUCCESS;
     }
-    if (!bus) {
-        Log::write(QStringLiteral("already running on this display, but without a session bus it cannot be asked to do anything."));
-        return EXIT_FAILURE;
+    return RemoteControl::call(bus, *method) ? EXIT_SUCCESS : EXIT_FAILURE;
+}
+
+// Another copy runs on the same settings where the session bus cannot reach
+// it: on another display, in another session, or without a bus.
+int runsElsewhere(Action action, const QString& settingsFolder)
+{
+    const QString where = QStringLiteral("already running for the settings in %1, on another display or in another "
+                                         "session")
+                              .arg(settingsFolder);
+    if (!busMethod(action)) {
+        Log::write(where + QStringLiteral("; not starting a second copy."));
+        return EXIT_SUCCESS;
     }
-    return RemoteControl::call(*bus, *method) ? EXIT_SUCCESS : EXIT_FAILURE;
+    Log::write(where + QStringLiteral(", where it cannot be asked to do anything from here."));
+    return EXIT_FAILURE;
 }
 
 // Environment settings for Qt, in force only while it starts: programs
@@ -129,21 +142,25 @@ int main(int argc, char* argv[])
     QApplication::setDesktopFileName(QStringLiteral("app.halcott.Vantora"));
     QApplication::setQuitOnLastWindowClosed(false);
 
-    // The bus name marks the one running copy of the session; without a bus,
-    // a lock per display does.
+    // The bus name marks the one running copy of the session, which can
+    // take an action over; the lock on the settings folder keeps one copy per
+    // user's settings whatever the display or session, since two would report
+    // the same days and overwrite each other's counts.
     std::optional<QDBusConnection> bus = QDBusConnection::sessionBus();
-    std::optional<SingleInstance> lock;
     switch (RemoteControl::claim(*bus)) {
     case RemoteControl::Claim::taken:
-        return handOver(action, bus);
+        return handOver(action, *bus);
     case RemoteControl::Claim::noBus:
         bus.reset();
-        lock.emplace(qEnvironmentVariable("DISPLAY"));
-        if (!lock->isFirst())
-            return handOver(action, bus);
         break;
     case RemoteControl::Claim::owned:
         break;
+    }
+    const SingleInstance lock(QFileInfo(Defaults::standardFilePath()).absolutePath());
+    if (!lock.isFirst()) {
+        if (bus)
+            bus->unregisterService(QString::fromLatin1(RemoteControl::serviceName));
+        return runsElsewhere(action, lock.folder());
     }
     if (action == Action::quit) {
         Log::write(QStringLiteral("not running; nothing to quit."));

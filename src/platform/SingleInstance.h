@@ -4,25 +4,28 @@
 
 namespace vantora {
 
-// Keeps a second copy of the program from starting on the same display: an
-// advisory lock on a file in the user's runtime folder, which the system
-// releases when the holder ends, however it ends.
+// Keeps a second copy of the program from running on the same settings,
+// whatever display or session it is started in: an advisory lock on the
+// settings folder itself, which needs no right to write there and which the
+// system releases when the holder ends, however it ends.
 class SingleInstance
 {
 public:
-    // Tries to take the lock for the given display name.
-    explicit SingleInstance(const QString& display);
+    // Tries to take the lock on the folder, making the folder when needed.
+    explicit SingleInstance(const QString& settingsFolder);
     ~SingleInstance();
 
     SingleInstance(const SingleInstance&) = delete;
     SingleInstance& operator=(const SingleInstance&) = delete;
 
-    // False when another copy holds the lock.
+    // False when another copy holds the lock. Where the folder cannot be
+    // locked at all (it cannot be made), the copy counts as the first: it
+    // cannot tell.
     bool isFirst() const { return first_; }
-    QString lockPath() const { return path_; }
+    const QString& folder() const { return folder_; }
 
 private:
-    QString path_;
+    QString folder_;
     int fd_ = -1;
     bool first_ = true;
 };

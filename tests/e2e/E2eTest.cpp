@@ -117,9 +117,9 @@ App& E2eTest::restartApp()
     return *app_;
 }
 
-std::unique_ptr<App> E2eTest::launchSecondCopy(const std::string& name)
+std::unique_ptr<App> E2eTest::launchSecondCopy(const std::string& name, const VirtualDisplay* on)
 {
-    return std::make_unique<App>(appPath(), home_, home_.environment(*display_), name);
+    return std::make_unique<App>(appPath(), home_, home_.environment(on ? *on : *display_), name);
 }
 
 std::unique_ptr<App> E2eTest::runApp(const std::string& name, std::vector<std::string> args, const Environment& extra)

@@ -47,8 +47,9 @@ protected:
     // Ends the running copy (SIGTERM), waits until its windows are gone and
     // starts it again with the same environment, as a new login would.
     App& restartApp();
-    // Another copy with the same folders, not waited for.
-    std::unique_ptr<App> launchSecondCopy(const std::string& name);
+    // Another copy with the same folders, on this display or another one,
+    // not waited for.
+    std::unique_ptr<App> launchSecondCopy(const std::string& name, const VirtualDisplay* on = nullptr);
     // Another run of the program with the same folders and environment as
     // the last launch (plus extra), given a command line; not waited for.
     std::unique_ptr<App> runApp(const std::string& name, std::vector<std::string> args, const Environment& extra = {});

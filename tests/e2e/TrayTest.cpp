@@ -80,18 +80,25 @@ TEST_F(TrayTest, ClickOnIconOpensTheMenuAndEscapeClosesIt)
     EXPECT_TRUE(waitForMenuToClose(menu, 3s)) << "Escape did not close the menu";
 }
 
-TEST_F(TrayTest, SecondCopyOnTheSameDisplaySaysSoAndLeaves)
+// A second start with the same settings, on this display or on another one:
+// it says so and leaves, the first keeps running.
+TEST_F(TrayTest, ASecondCopyWithTheSameSettingsSaysSoAndLeaves)
 {
-    auto second = launchSecondCopy("second");
-    const auto status = second->process().waitForExit(15s);
-    ASSERT_TRUE(status.has_value()) << "the second copy still runs\n" << second->logs();
-    EXPECT_TRUE(status->exitedWith(0)) << status->describe() << "\n" << second->logs();
+    const auto other = VirtualDisplay::startXorg({{1280, 1024, 0, 0}});
+    const VirtualDisplay* const places[] = {nullptr, other.get()};
+    for (const VirtualDisplay* on : places) {
+        SCOPED_TRACE(on ? "on another display" : "on the same display");
+        auto second = launchSecondCopy(on ? "elsewhere" : "second", on);
+        const auto status = second->process().waitForExit(15s);
+        ASSERT_TRUE(status.has_value()) << "the second copy still runs\n" << second->logs();
+        EXPECT_TRUE(status->exitedWith(0)) << status->describe() << "\n" << second->logs();
 
-    const auto lines = second->stderrLines();
-    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
-        return l.starts_with("Vantora: ") && l.find("already running") != std::string::npos;
-    })) << second->logs();
-
+        const auto lines = second->stderrLines();
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+            return l.starts_with("Vantora: ") && l.find("already running") != std::string::npos;
+        })) << second->logs();
+    }
+    EXPECT_TRUE(other->x().viewableTopLevels("Vantora Badge").empty()) << "no badge on the other display";
     EXPECT_EQ(trayIcons().size(), 1u);
     EXPECT_TRUE(app().process().running()) << "the first copy must keep running";
 }
