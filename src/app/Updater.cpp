@@ -144,8 +144,7 @@ void Updater::finish(const HttpResult& result)
 
     if (found) {
         nextCheck_ = now.addSecs(settings_.checkInterval.count());
-        // This check worked; a failure reported before it is old news.
-        lastError_.reset();
+        // A failure reported before stays until a check finds nothing newer.
         if (userAsked) {
             // Shown to the user right now, so there is nothing left to point out.
             available_.reset();

@@ -1,5 +1,6 @@
 #include "platform/Defaults.h"
 
+#include "platform/JsonScan.h"
 #include "platform/Log.h"
 
 #include <QDateTime>
@@ -96,126 +97,6 @@ Json toJson(const QVariant& value)
         return nullptr;
     }
 }
-
-// Follows a whole JSON text without building it, stopping at nesting deeper
-// than the limit: building it, or turning it into Qt values, would recurse
-// once per level.
-class DepthCheck final : public nlohmann::json_sax<Json>
-{
-public:
-    explicit DepthCheck(int limit)
-        : limit_(limit)
-    {
-    }
-
-    bool tooDeep() const { return tooDeep_; }
-
-    bool null() override { return true; }
-    bool boolean(bool) override { return true; }
-    bool number_integer(number_integer_t) override { return true; }
-    bool number_unsigned(number_unsigned_t) override { return true; }
-    bool number_float(number_float_t, const string_t&) override { return true; }
-    bool string(string_t&) override { return true; }
-    bool binary(binary_t&) override { return true; }
-    bool start_object(std::size_t) override { return enter(); }
-    bool key(string_t&) override { return true; }
-    bool end_object() override { return leave(); }
-    bool start_array(std::size_t) override { return enter(); }
-    bool end_array() override { return leave(); }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
-
-private:
-    bool enter()
-    {
-        tooDeep_ = ++depth_ > limit_;
-        return !tooDeep_;
-    }
-    bool leave()
-    {
-        --depth_;
-        return true;
-    }
-
-    int limit_;
-    int depth_ = 0;
-    bool tooDeep_ = false;
-};
-
-// The members of a text known to be one valid JSON object, as key and the
-// value's text.
-class Members
-{
-public:
-    explicit Members(const QByteArray& text)
-        : text_(text)
-    {
-    }
-
-    template<typename Take>
-    void each(Take take)
-    {
-        std::size_t at = skipSpace(skipSpace(0) + 1);
-        while (at < size() && text_[qsizetype(at)] != '}') {
-            const std::size_t keyEnd = endOfString(at);
-            const QByteArray keyText = slice(at, keyEnd);
-            const std::size_t valueStart = skipSpace(skipSpace(keyEnd) + 1);
-            const std::size_t valueEnd = endOfValue(valueStart);
-            take(keyText, slice(valueStart, valueEnd));
-            at = skipSpace(valueEnd);
-            if (at < size() && text_[qsizetype(at)] == ',')
-                at = skipSpace(at + 1);
-        }
-    }
-
-private:
-    std::size_t size() const { return std::size_t(text_.size()); }
-    char at(std::size_t i) const { return text_[qsizetype(i)]; }
-    QByteArray slice(std::size_t from, std::size_t to) const { return text_.mid(qsizetype(from), qsizetype(to - from)); }
-
-    std::size_t skipSpace(std::size_t i) const
-    {
-        while (i < size() && (at(i) == ' ' || at(i) == '\t' || at(i) == '\n' || at(i) == '\r'))
-            ++i;
-        return i;
-    }
-
-    // Past the closing quote of the string that opens at i.
-    std::size_t endOfString(std::size_t i) const
-    {
-        for (++i; i < size() && at(i) != '"'; ++i) {
-            if (at(i) == '\\')
-                ++i;
-        }
-        return i + 1;
-    }
-
-    std::size_t endOfValue(std::size_t i) const
-    {
-        const char first = at(i);
-        if (first == '"')
-            return endOfString(i);
-        if (first == '{' || first == '[') {
-            int depth = 0;
-            for (; i < size(); ++i) {
-                const char c = at(i);
-                if (c == '"') {
-                    i = endOfString(i) - 1;
-                } else if (c == '{' || c == '[') {
-                    ++depth;
-                } else if ((c == '}' || c == ']') && --depth == 0) {
-                    return i + 1;
-                }
-            }
-            return i;
-        }
-        while (i < size() && at(i) != ',' && at(i) != '}' && at(i) != ']' && at(i) != ' ' && at(i) != '\t'
-               && at(i) != '\n' && at(i) != '\r')
-            ++i;
-        return i;
-    }
-
-    const QByteArray& text_;
-};
 
 QByteArray jsonText(const Json& json)
 {
@@ -429,25 +310,26 @@ void Defaults::load()
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes.remove(0, 3);
 
-    DepthCheck check(maxDepth);
-    const bool valid = Json::sax_parse(bytes.constBegin(), bytes.constEnd(), &check);
-    if (check.tooDeep()) {
-        moveAside(QStringLiteral("nested deeper than %1 levels").arg(maxDepth));
-        return;
-    }
-    if (!valid) {
+    JsonScan::Result scanned = JsonScan::scan(bytes, maxDepth);
+    switch (scanned.problem) {
+    case JsonScan::Problem::none:
+        break;
+    case JsonScan::Problem::notJson:
         moveAside(QStringLiteral("not valid JSON"));
         return;
-    }
-    if (!bytes.trimmed().startsWith('{')) {
+    case JsonScan::Problem::tooDeep:
+        moveAside(QStringLiteral("nested deeper than %1 levels").arg(maxDepth));
+        return;
+    case JsonScan::Problem::notObject:
         moveAside(QStringLiteral("not a JSON object"));
         return;
     }
-    Members(bytes).each([this](const QByteArray& keyText, const QByteArray& valueText) {
-        const Json key = Json::parse(keyText.constBegin(), keyText.constEnd(), nullptr, false);
+    for (JsonScan::Member& member : scanned.members) {
+        const Json key = Json::parse(member.key.constBegin(), member.key.constEnd(), nullptr, false);
         // A key given twice keeps its last value, as JSON readers do.
-        entries_.insert(QString::fromStdString(key.get<std::string>()), Entry{keyText, valueText, std::nullopt});
-    });
+        entries_.insert(QString::fromStdString(key.get<std::string>()),
+                        Entry{std::move(member.key), std::move(member.value), std::nullopt});
+    }
 }
 
 void Defaults::moveAside(const QString& reason)

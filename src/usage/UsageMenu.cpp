@@ -1,5 +1,6 @@
 #include "usage/UsageMenu.h"
 
+#include "platform/Defaults.h"
 #include "usage/ConsentAlert.h"
 #include "usage/UsageConsent.h"
 #include "usage/UsageReporter.h"
@@ -17,11 +18,13 @@ UsageMenu::UsageMenu(UsageSchedule& schedule, QObject* parent)
     , askItem_(new QAction(QStringLiteral("Help improve Vantora\u2026"), this))
     , shareItem_(new QAction(QStringLiteral("Share Usage Counts"), this))
     , errorItem_(new QAction(QString(), this))
+    , storeItem_(new QAction(QString(), this))
 {
     connect(askItem_, &QAction::triggered, this, &UsageMenu::askConsent);
     shareItem_->setCheckable(true);
     connect(shareItem_, &QAction::triggered, this, &UsageMenu::toggleShare);
     errorItem_->setEnabled(false);
+    storeItem_->setEnabled(false);
 }
 
 void UsageMenu::install(QMenu* menu)
@@ -29,6 +32,7 @@ void UsageMenu::install(QMenu* menu)
     menu->addAction(askItem_);
     menu->addAction(shareItem_);
     menu->addAction(errorItem_);
+    menu->addAction(storeItem_);
     connect(menu, &QMenu::aboutToShow, this, &UsageMenu::menuWillOpen);
     refresh();
 }
@@ -39,16 +43,26 @@ void UsageMenu::menuWillOpen()
     refresh();
 }
 
+namespace {
+
+void showGreyed(QAction* item, const std::optional<QString>& text)
+{
+    // A menu reads "&" as a mnemonic mark, and the text may quote a server.
+    item->setText(text.value_or(QString()).replace(QLatin1Char('&'), QStringLiteral("&&")));
+    item->setVisible(text.has_value());
+}
+
+} // namespace
+
 void UsageMenu::refresh()
 {
     const UsageConsent consent = UsageConsent::current();
     askItem_->setVisible(consent == UsageConsent::notAsked);
     shareItem_->setVisible(consent != UsageConsent::notAsked);
     shareItem_->setChecked(consent == UsageConsent::yes);
-    const std::optional<QString>& lastError = schedule_.reporter().lastError();
-    // A menu reads "&" as a mnemonic mark, and the text may quote a server.
-    errorItem_->setText(lastError.value_or(QString()).replace(QLatin1Char('&'), QStringLiteral("&&")));
-    errorItem_->setVisible(lastError.has_value());
+    showGreyed(errorItem_, schedule_.reporter().lastError());
+    const std::optional<QString>& unsaved = Defaults::standard().saveError();
+    showGreyed(storeItem_, unsaved ? std::optional(QStringLiteral("Settings cannot be saved: ") + *unsaved) : std::nullopt);
 }
 
 void UsageMenu::askConsent()

@@ -11,13 +11,14 @@ class UsageSchedule;
 
 // The usage section of the status menu: the consent question while it is
 // unanswered, then the share switch, and below them the last reporting error
-// while there is one. Every change of consent nudges the schedule.
+// while there is one, and a line while the settings cannot be saved (no
+// report goes out then). Every change of consent nudges the schedule.
 class UsageMenu : public QObject
 {
 public:
     explicit UsageMenu(UsageSchedule& schedule, QObject* parent = nullptr);
 
-    // Appends the three items at the menu's end and follows its openings.
+    // Appends the items at the menu's end and follows its openings.
     void install(QMenu* menu);
 
     // Each opening of the menu, from the tray or from a badge.
@@ -29,12 +30,14 @@ public:
     QAction* askItem() const { return askItem_; }
     QAction* shareItem() const { return shareItem_; }
     QAction* errorItem() const { return errorItem_; }
+    QAction* storeItem() const { return storeItem_; }
 
 private:
     UsageSchedule& schedule_;
     QAction* askItem_;
     QAction* shareItem_;
     QAction* errorItem_;
+    QAction* storeItem_;
 };
 
 } // namespace vantora

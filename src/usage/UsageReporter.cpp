@@ -62,6 +62,8 @@ QString UsageReporter::description(const Error& error)
         return failure->description();
     if (const auto* missing = std::get_if<AppVersion::Missing>(&error))
         return missing->description();
+    if (const auto* unsaved = std::get_if<SettingsNotSaved>(&error))
+        return unsaved->description();
     return std::get<TransportError>(error).description;
 }
 
@@ -94,8 +96,23 @@ void UsageReporter::send(const QString& day, std::function<void(SendResult)> don
         return;
     }
     const std::weak_ptr<UsageReporter*> alive = self_;
+    Defaults::standard().save([alive, day, payload = *payload, done = std::move(done)](bool saved) mutable {
+        const auto self = alive.lock();
+        if (!self)
+            return;
+        if (!saved) {
+            done(unexpected(Error(SettingsNotSaved{})));
+            return;
+        }
+        (*self)->post(day, payload, std::move(done));
+    });
+}
+
+void UsageReporter::post(const QString& day, const UsagePayload& payload, std::function<void(SendResult)> done)
+{
+    const std::weak_ptr<UsageReporter*> alive = self_;
     UsageSender::send(
-        client_, *payload,
+        client_, payload,
         [alive, day, done = std::move(done)](UsageSender::Result result) {
             const auto self = alive.lock();
             if (!self)
@@ -148,6 +165,12 @@ void UsageReporter::next(std::shared_ptr<Cycle> state)
             return;
         }
         const Error& error = result.error();
+        // The settings store has said so, in the log and in the menu; the
+        // days wait for a store that can record what becomes of them.
+        if (std::holds_alternative<SettingsNotSaved>(error)) {
+            state->done(CycleOutcome::done);
+            return;
+        }
         if (const auto* transport = std::get_if<TransportError>(&error);
             transport && transport->kind == TransportError::Kind::offline) {
             Log::write(QStringLiteral("offline, usage report waits for next time."));

@@ -18,6 +18,8 @@
 
 namespace vantora {
 
+struct UsagePayload;
+
 enum class CycleOutcome {
     done,    // today's attempt is over, whatever happened to each day
     offline, // stopped for want of a network; the next check tries again
@@ -30,7 +32,13 @@ enum class CycleOutcome {
 class UsageReporter
 {
 public:
-    using Error = std::variant<TransportError, UsageSender::HTTPFailure, AppVersion::Missing>;
+    // The settings file cannot be written, so a report's outcome could not
+    // be recorded: nothing is sent.
+    struct SettingsNotSaved
+    {
+        QString description() const { return QStringLiteral("the settings cannot be saved"); }
+    };
+    using Error = std::variant<TransportError, UsageSender::HTTPFailure, AppVersion::Missing, SettingsNotSaved>;
     using SendResult = Expected<void, Error>;
 
     // Where the reports go; tests point them at a loopback server.
@@ -56,6 +64,9 @@ public:
 
     // Reports one stored day and removes it once the server took it. A day
     // that is no longer stored (consent withdrawn meanwhile) is no error.
+    // Nothing goes out before the settings are saved: what the store holds
+    // (the install id, the days sent before) is in the file first, and the
+    // outcome of this report can be recorded.
     void send(const QString& day, std::function<void(SendResult)> done);
 
     // Removes the stored days older than the age limit, and keys that are no
@@ -74,6 +85,7 @@ public:
 private:
     struct Cycle;
     void next(std::shared_ptr<Cycle> cycle);
+    void post(const QString& day, const UsagePayload& payload, std::function<void(SendResult)> done);
 
     HttpClient& client_;
     const DayClock& clock_;

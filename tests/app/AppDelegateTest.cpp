@@ -13,6 +13,7 @@
 #include <QJsonObject>
 #include <QMenu>
 #include <QSystemTrayIcon>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -98,11 +99,13 @@ TEST_F(AppDelegateTest, MenuAtLaunch)
     // The usage section at 8 to 10: on a first launch only the question shows.
     EXPECT_EQ(items.mid(top.size()),
               (QStringList{QStringLiteral("Help improve Vantora") + QChar(0x2026), QStringLiteral("Share Usage Counts"),
-                           QString(), separator, QStringLiteral("Halcott"), separator, QStringLiteral("Quit Vantora")}))
+                           QString(), QString(), separator, QStringLiteral("Halcott"), separator,
+                           QStringLiteral("Quit Vantora")}))
         << items.join(u'|').toStdString();
     EXPECT_TRUE(menu.actions()[8]->isVisible());
     EXPECT_FALSE(menu.actions()[9]->isVisible());
     EXPECT_FALSE(menu.actions()[10]->isVisible());
+    EXPECT_FALSE(menu.actions()[11]->isVisible());
     EXPECT_FALSE(menu.actions()[10]->isEnabled());
     EXPECT_NE(find(menu, QStringLiteral("Halcott"))->menu(), nullptr);
     EXPECT_EQ(items.count(QStringLiteral("Quit Vantora")), 1);
@@ -217,10 +220,8 @@ TEST_F(AppDelegateTest, WithConsentTheLaunchReportsACompletedDayAndEveryOpeningC
     const QString yesterday = QDate::currentDate().addDays(-1).toString(Qt::ISODate);
     launchWithDefaults(R"({"shareUsage": "yes", "usageCounts": {")" + yesterday.toUtf8()
                        + R"(": {"menu_open": 2, "badge_drag": 1}}})");
-    QCoreApplication::processEvents();
-
     test::FakeHttpClient& http = platform_.httpClient;
-    ASSERT_EQ(http.exchanges.size(), 1u);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return http.exchanges.size() == 1u; }, 5000));
     const HttpRequest& request = http.exchanges[0].request;
     EXPECT_EQ(request.method, "POST");
     EXPECT_EQ(request.url.toString(),

@@ -352,7 +352,7 @@ TEST(Updater, AnExchangeThatNeverEndsIsGivenUpAndItsLateAnswerIgnored)
     EXPECT_EQ(updater.available(), std::nullopt);
 }
 
-TEST(Updater, ACheckThatFindsAnUpdateClearsAnEarlierFailure)
+TEST(Updater, ACheckThatFindsAnUpdateLeavesAnEarlierFailureAsItWas)
 {
     Updater updater(fakeFeedSettings());
     test::FakeHttpClient http;
@@ -364,9 +364,10 @@ TEST(Updater, ACheckThatFindsAnUpdateClearsAnEarlierFailure)
     testing::internal::GetCapturedStderr();
     ASSERT_TRUE(updater.lastError());
 
+    const std::optional<QString> failure = updater.lastError();
     updater.check();
     ASSERT_TRUE(finished.wait(2000));
-    EXPECT_EQ(updater.lastError(), std::nullopt);
+    EXPECT_EQ(updater.lastError(), failure) << "only a check that finds nothing newer clears it";
     ASSERT_NE(shownDialog(), nullptr);
     EXPECT_EQ(shownDialog()->text(), QStringLiteral("Vantora 2.0 is available."));
     shownDialog()->close();

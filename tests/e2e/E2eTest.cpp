@@ -95,6 +95,12 @@ void E2eTest::startDesktop(DesktopOptions options)
     desktop_ = std::make_unique<Desktop>(*display_, options);
 }
 
+void E2eTest::runAsOtherUser()
+{
+    user_ = OtherUser{};
+    home_.handOverTo(*user_);
+}
+
 App& E2eTest::launchApp(const Environment& extra, std::vector<std::string> args)
 {
     appEnv_ = home_.environment(*display_);
@@ -102,7 +108,7 @@ App& E2eTest::launchApp(const Environment& extra, std::vector<std::string> args)
         appEnv_[name] = value;
     // Each run logs to files of its own.
     const std::string name = launches_++ == 0 ? "vantora" : "vantora-" + std::to_string(launches_);
-    app_ = std::make_unique<App>(appPath(), home_, appEnv_, name, std::move(args));
+    app_ = std::make_unique<App>(appPath(), home_, appEnv_, name, std::move(args), user_);
     waitForTrayIcon();
     return *app_;
 }
@@ -112,7 +118,8 @@ App& E2eTest::restartApp()
     app_->process().stop();
     if (!waitUntil([&] { return badges().empty() && trayIcons().empty(); }, 5s))
         throw std::runtime_error("the program's windows outlived it");
-    app_ = std::make_unique<App>(appPath(), home_, appEnv_, "vantora-" + std::to_string(++launches_));
+    app_ = std::make_unique<App>(appPath(), home_, appEnv_, "vantora-" + std::to_string(++launches_),
+                                 std::vector<std::string>{}, user_);
     waitForTrayIcon();
     return *app_;
 }

@@ -41,6 +41,8 @@ protected:
     void startXorg(const std::vector<MonitorPlacement>& monitors = threeMonitors);
     void startXvfb(const std::vector<MonitorPlacement>& monitors, std::size_t withOutput);
     void startDesktop(DesktopOptions options = {});
+    // From now on the program runs as another user, with its folders.
+    void runAsOtherUser();
     // Starts the program and waits for its tray icon; extra changes its
     // environment, args are its command line.
     App& launchApp(const Environment& extra = {}, std::vector<std::string> args = {});
@@ -122,6 +124,7 @@ private:
     std::unique_ptr<Input> input_;
     std::unique_ptr<App> app_;
     Environment appEnv_;
+    std::optional<OtherUser> user_;
     int launches_ = 0;
     std::string heldKey_;
 };

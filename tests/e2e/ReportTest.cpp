@@ -1,6 +1,9 @@
 #include "E2eTest.h"
 
+#include <algorithm>
 #include <regex>
+
+#include <unistd.h>
 #include <sstream>
 
 namespace vantora::e2e {
@@ -98,6 +101,45 @@ TEST_F(ReportTest, WithoutConsentNothingIsSent)
     EXPECT_TRUE(requests("/api/usage").empty());
     EXPECT_EQ(defaults()["usageCounts"], storedCounts());
     EXPECT_FALSE(defaults().contains("usageLastAttempt"));
+}
+
+// The settings belong to someone else, as after a run under sudo: the program
+// can read them but not write them. Nothing goes out whose outcome could not be
+// recorded, the install number stays what it was, and the log says so once
+// per run.
+TEST_F(ReportTest, SettingsThatCannotBeWrittenSendNothing)
+{
+    writeDefaults({{"shareUsage", "yes"},
+                   {"installID", "3f2b8c1e-9a4d-4e6f-8b7a-1c2d3e4f5a6b"},
+                   {"usageCounts", storedCounts()}});
+    const std::string before = readFile(defaultsFile());
+    if (::geteuid() == 0) {
+        // Root may write anything: the program runs as another user, and the
+        // settings folder stays root's.
+        runAsOtherUser();
+    } else {
+        std::filesystem::permissions(defaultsFile().parent_path(),
+                                     std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    }
+
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run == 0 ? "first run" : "second run");
+        const std::size_t checks = requests("/vantora/feed.json").size();
+        if (run == 0)
+            launchApp();
+        else
+            restartApp();
+        // The update check reaches the same server a few seconds after the
+        // start: by then a report would have gone first.
+        ASSERT_TRUE(waitUntil([&] { return requests("/vantora/feed.json").size() > checks; }, 20s)) << app().logs();
+        EXPECT_TRUE(requests("/api/usage").empty());
+        EXPECT_EQ(readFile(defaultsFile()), before);
+        const auto lines = app().stderrLines();
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [](const std::string& l) { return l.find("settings cannot be saved") != std::string::npos; }),
+                  1)
+            << app().logs();
+    }
 }
 
 } // namespace

@@ -2,7 +2,9 @@
 
 #include "platform/Defaults.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace vantora::test {
 
@@ -15,5 +17,28 @@ inline void freshDefaults()
     QFile::remove(Defaults::standard().filePath());
     Defaults::standard().reload();
 }
+
+// While it lives, the settings file cannot be written, not even by root: a
+// file stands where its folder should be. What the store holds in memory
+// stays there.
+class UnwritableDefaults
+{
+public:
+    UnwritableDefaults()
+        : folder_(QFileInfo(Defaults::standard().filePath()).absolutePath())
+    {
+        Defaults::standard().flush();
+        QDir(folder_).removeRecursively();
+        QFile blocker(folder_);
+        blocker.open(QIODevice::WriteOnly);
+    }
+    ~UnwritableDefaults() { QFile::remove(folder_); }
+
+    UnwritableDefaults(const UnwritableDefaults&) = delete;
+    UnwritableDefaults& operator=(const UnwritableDefaults&) = delete;
+
+private:
+    QString folder_;
+};
 
 } // namespace vantora::test

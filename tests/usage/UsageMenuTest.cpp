@@ -88,7 +88,8 @@ protected:
     QStringList face() const
     {
         QStringList shown;
-        for (const QAction* item : {usageMenu->askItem(), usageMenu->shareItem(), usageMenu->errorItem()}) {
+        for (const QAction* item :
+             {usageMenu->askItem(), usageMenu->shareItem(), usageMenu->errorItem(), usageMenu->storeItem()}) {
             if (item->isVisible())
                 shown.append(item->text() + (item->isChecked() ? QStringLiteral(" [x]") : QString()));
         }
@@ -134,10 +135,11 @@ TEST_F(UsageMenuTest, TheSectionShowsOneFacePerStoredConsent)
         testing::internal::GetCapturedStderr();
 
         const QList<QAction*> actions = menu.actions();
-        ASSERT_EQ(actions.size(), 4);
+        ASSERT_EQ(actions.size(), 5);
         EXPECT_EQ(actions[1], usageMenu->askItem());
         EXPECT_EQ(actions[2], usageMenu->shareItem());
         EXPECT_EQ(actions[3], usageMenu->errorItem());
+        EXPECT_EQ(actions[4], usageMenu->storeItem());
         EXPECT_TRUE(usageMenu->shareItem()->isCheckable());
         EXPECT_FALSE(usageMenu->errorItem()->isEnabled());
         EXPECT_EQ(face(), c.face);
@@ -223,6 +225,25 @@ TEST_F(UsageMenuTest, TheLastReportingErrorShowsDisabledAtTheNextOpening)
     open(menu);
     EXPECT_EQ(face(), (QStringList{shareTitle + QStringLiteral(" [x]"), QString(refusal).replace(u'&', QStringLiteral("&&"))}));
     EXPECT_FALSE(usageMenu->errorItem()->isEnabled());
+}
+
+TEST_F(UsageMenuTest, SettingsThatCannotBeSavedAreSaidGreyedBelowTheSwitch)
+{
+    UsageConsent::set(UsageConsent::yes);
+    install();
+    open(menu);
+    EXPECT_EQ(face(), QStringList{shareTitle + QStringLiteral(" [x]")});
+
+    const test::UnwritableDefaults unwritable;
+    testing::internal::CaptureStderr();
+    Defaults::standard().setValue(QStringLiteral("compactBadges"), true);
+    Defaults::standard().flush();
+    testing::internal::GetCapturedStderr();
+    open(menu);
+    const QStringList seen = face();
+    ASSERT_EQ(seen.size(), 2) << seen.join(u'|').toStdString();
+    EXPECT_TRUE(seen[1].startsWith(QStringLiteral("Settings cannot be saved: "))) << seen[1].toStdString();
+    EXPECT_FALSE(usageMenu->storeItem()->isEnabled());
 }
 
 } // namespace

@@ -192,6 +192,25 @@ TEST_F(UsageReporterTest, DaysPastTheAgeLimitAndKeysThatAreNoDayAreDroppedBefore
     EXPECT_EQ(storedDays(), QStringList{today});
 }
 
+TEST_F(UsageReporterTest, ThousandsOfStrayKeysAreDroppedInOneWrite)
+{
+    QVariantMap counts = Defaults::standard().value(QStringLiteral("usageCounts")).toMap();
+    for (int i = 0; i < 5000; ++i)
+        counts.insert(QStringLiteral("stray %1").arg(i), QVariantMap{{QStringLiteral("menu_open"), 1}});
+    Defaults::standard().setValue(QStringLiteral("usageCounts"), counts);
+    Defaults::standard().flush();
+    client->script.assign(3, FakeHttpClient::status(200));
+    const quint64 before = Defaults::standard().writes();
+
+    testing::internal::CaptureStderr();
+    reporter->dropTooOld();
+    Defaults::standard().flush();
+    const QStringList dropped = lines(testing::internal::GetCapturedStderr());
+    EXPECT_EQ(Defaults::standard().writes() - before, 1u);
+    EXPECT_EQ(dropped.size(), 5000);
+    EXPECT_EQ(storedDays(), threeDays + QStringList{today});
+}
+
 TEST_F(UsageReporterTest, AMissingVersionKeyFailsTheCycleBeforeAnyRequest)
 {
     QVariantMap info = AppVersion::info();
@@ -210,7 +229,7 @@ TEST_F(UsageReporterTest, WithdrawingConsentWhileAReportIsOnItsWayLeavesTheLater
 {
     std::optional<CycleOutcome> outcome;
     reporter->cycle([&](CycleOutcome o) { outcome = o; });
-    ASSERT_EQ(client->exchanges.size(), 1u);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return client->exchanges.size() == 1u; }, 5000));
 
     UsageConsent::set(UsageConsent::no);
     testing::internal::CaptureStderr();
@@ -225,11 +244,27 @@ TEST_F(UsageReporterTest, WithdrawingConsentWhileAReportIsOnItsWayLeavesTheLater
     EXPECT_TRUE(UsageStore::all(clock).isEmpty());
 }
 
+TEST_F(UsageReporterTest, NothingGoesOutWhoseOutcomeCannotBeRecorded)
+{
+    Defaults::standard().setValue(QStringLiteral("installID"), QStringLiteral("3f2b8c1e-9a4d-4e6f-8b7a-1c2d3e4f5a6b"));
+    const test::UnwritableDefaults unwritable;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        EXPECT_EQ(runCycle(), CycleOutcome::done);
+        EXPECT_TRUE(client->exchanges.empty());
+        EXPECT_EQ(reporter->lastError(), std::nullopt) << "the settings line of the menu says it, once";
+        EXPECT_EQ(storedDays(), threeDays + QStringList{today});
+        EXPECT_EQ(Defaults::standard().string(QStringLiteral("installID")),
+                  QStringLiteral("3f2b8c1e-9a4d-4e6f-8b7a-1c2d3e4f5a6b"));
+        EXPECT_EQ(log.filter(QStringLiteral("settings cannot be saved")).size(), attempt == 0 ? 1 : 0)
+            << log.join(u'\n').toStdString();
+    }
+}
+
 TEST_F(UsageReporterTest, AnAnswerAfterTheReporterIsGoneIsIgnored)
 {
     bool called = false;
     reporter->cycle([&](CycleOutcome) { called = true; });
-    ASSERT_EQ(client->exchanges.size(), 1u);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return client->exchanges.size() == 1u; }, 5000));
     reporter.reset();
     EXPECT_TRUE(client->answerNext(FakeHttpClient::status(200)));
     EXPECT_FALSE(called);

@@ -122,7 +122,8 @@ TEST_F(UsageScheduleTest, ChecksWhileACycleRunsAreDroppedAndTheDayOfTheStartingC
 
     client.answerNext(FakeHttpClient::status(200));
     EXPECT_TRUE(schedule->running());
-    ASSERT_EQ(client.exchanges.size(), 2u);
+    // The next day goes out once the first one's removal is saved.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return client.exchanges.size() == 2u; }, 5000));
     client.answerNext(FakeHttpClient::status(200));
     EXPECT_FALSE(schedule->running());
     EXPECT_EQ(lastAttempt(), QStringLiteral("2024-05-31"));

@@ -172,5 +172,28 @@ TEST_F(UsageTrackerTest, WithdrawingConsentDeletesTheCountsAndYesStartsFromNothi
     EXPECT_EQ(UsageStore::all(clock), expected);
 }
 
+// One counted action, one write of the settings file, also when the counts
+// stored before were unreadable and are moved aside first.
+TEST_F(UsageTrackerTest, ACountedActionRewritesTheFileOnce)
+{
+    UsageConsent::set(UsageConsent::yes);
+    defaults().flush();
+    for (const QVariant& stored : {QVariant(), QVariant(QStringLiteral("not counts"))}) {
+        if (stored.isValid()) {
+            defaults().setValue(countsKey, stored);
+            defaults().flush();
+        }
+        const quint64 before = defaults().writes();
+        testing::internal::CaptureStderr();
+        UsageTracker::track(UsageAction::menuOpen, clock);
+        defaults().flush();
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(defaults().writes() - before, 1u) << (stored.isValid() ? "after unreadable counts" : "plain");
+        EXPECT_EQ(UsageStore::all(clock).value(QStringLiteral("2024-05-01")).value(QStringLiteral("menu_open")), 1);
+        UsageStore::removeAll();
+        defaults().flush();
+    }
+}
+
 } // namespace
 } // namespace vantora

@@ -3,6 +3,9 @@
 #include "VirtualDisplay.h"
 
 #include <sstream>
+#include <stdexcept>
+
+#include <unistd.h>
 
 namespace vantora::e2e {
 
@@ -35,26 +38,43 @@ Environment AppHome::environment(const VirtualDisplay& display) const
     return env;
 }
 
+void AppHome::handOverTo(OtherUser user) const
+{
+    std::filesystem::permissions(dir_.path(), std::filesystem::perms::owner_all | std::filesystem::perms::group_exec
+                                                  | std::filesystem::perms::others_exec);
+    for (const char* name : {"home", "config", "cache", "data", "runtime"}) {
+        const auto folder = dir_.sub(name);
+        if (::chown(folder.c_str(), user.uid, user.gid) != 0)
+            throw std::runtime_error("cannot give " + folder.string() + " to another user");
+    }
+}
+
 namespace {
 
-SpawnOptions appOptions(std::vector<std::string> args, Environment env, const std::filesystem::path& out,
-                        const std::filesystem::path& err)
+// The program, or setpriv running it as the other user.
+Process start(const std::filesystem::path& program, std::vector<std::string> args, Environment env,
+              const std::filesystem::path& out, const std::filesystem::path& err, const std::optional<OtherUser>& user)
 {
     SpawnOptions options;
     options.args = std::move(args);
     options.env = std::move(env);
     options.stdoutPath = out;
     options.stderrPath = err;
-    return options;
+    if (!user)
+        return Process(program.string(), std::move(options));
+    options.args.insert(options.args.begin(),
+                        {"--reuid=" + std::to_string(user->uid), "--regid=" + std::to_string(user->gid),
+                         "--clear-groups", "--", program.string()});
+    return Process("setpriv", std::move(options));
 }
 
 } // namespace
 
 App::App(const std::filesystem::path& program, const AppHome& home, Environment env, const std::string& name,
-         std::vector<std::string> args)
+         std::vector<std::string> args, std::optional<OtherUser> user)
     : stdout_(home.logDir() / (name + ".stdout.log"))
     , stderr_(home.logDir() / (name + ".stderr.log"))
-    , process_(program.string(), appOptions(std::move(args), std::move(env), stdout_, stderr_))
+    , process_(start(program, std::move(args), std::move(env), stdout_, stderr_, user))
 {
 }
 

@@ -4,12 +4,21 @@
 #include "TempDir.h"
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace vantora::e2e {
 
 class VirtualDisplay;
+
+// A user other than the test's, for a copy of the program that must not have
+// the test's rights (as root, files can always be written).
+struct OtherUser
+{
+    uid_t uid = 65534; // nobody
+    gid_t gid = 65534; // nogroup
+};
 
 // The private folders of the program under test: its own home, settings
 // folder (XDG_CONFIG_HOME) and runtime folder (XDG_RUNTIME_DIR, 0700). Copies
@@ -28,6 +37,9 @@ public:
     Environment environment(const VirtualDisplay& display) const;
     // The same folders and no display at all.
     Environment environmentWithoutDisplay() const;
+    // Gives the folders to another user, who can then run the program with
+    // them; the test can still reach into them.
+    void handOverTo(OtherUser user) const;
 
 private:
     TempDir dir_;
@@ -38,8 +50,9 @@ private:
 class App
 {
 public:
+    // Runs as user when one is given (through setpriv).
     App(const std::filesystem::path& program, const AppHome& home, Environment env, const std::string& name = "vantora",
-        std::vector<std::string> args = {});
+        std::vector<std::string> args = {}, std::optional<OtherUser> user = std::nullopt);
 
     Process& process() { return process_; }
     pid_t pid() const { return process_.pid(); }
