@@ -22,7 +22,7 @@ public:
         Result result;
         space();
         const bool object = at_ < end_ && *at_ == '{';
-        const bool valid = object ? members(result.members) : value(1);
+        const bool valid = object ? this->object(1, &result.members) : value(1);
         space();
         if (tooDeep_)
             result.problem = Problem::tooDeep;
@@ -78,8 +78,8 @@ private:
         }
     }
 
-    // The top-level object, keeping its members.
-    bool members(std::vector<Member>& found)
+    // An object; the top-level one keeps its members in found.
+    bool object(int depth, std::vector<Member>* found = nullptr)
     {
         ++at_;
         space();
@@ -96,30 +96,10 @@ private:
                 return false;
             space();
             const char* valueStart = at_;
-            if (!value(2))
-                return false;
-            found.push_back({slice(keyStart, keyEnd), slice(valueStart, at_)});
-            space();
-        } while (take(','));
-        return take('}');
-    }
-
-    bool object(int depth)
-    {
-        ++at_;
-        space();
-        if (take('}'))
-            return true;
-        do {
-            space();
-            if (!string())
-                return false;
-            space();
-            if (!take(':'))
-                return false;
-            space();
             if (!value(depth + 1))
                 return false;
+            if (found)
+                found->push_back({slice(keyStart, keyEnd), slice(valueStart, at_)});
             space();
         } while (take(','));
         return take('}');
