@@ -21,14 +21,14 @@ public:
     {
         Result result;
         space();
-        const bool object = at_ < end_ && *at_ == '{';
-        const bool valid = object ? this->object(1, &result.members) : value(1);
+        const bool isObject = at_ < end_ && *at_ == '{';
+        const bool valid = isObject ? object(1, &result.members) : value(1);
         space();
         if (tooDeep_)
             result.problem = Problem::tooDeep;
         else if (!valid || at_ != end_)
             result.problem = Problem::notJson;
-        else if (!object)
+        else if (!isObject)
             result.problem = Problem::notObject;
         if (result.problem != Problem::none)
             result.members.clear();
