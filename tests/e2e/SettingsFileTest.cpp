@@ -1,0 +1,107 @@
+#include "E2eTest.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace vantora::e2e {
+namespace {
+
+// The real program started on settings files that once stopped it: each
+// starts, keeps what it can and moves aside what it cannot read, whole.
+class SettingsFileTest : public E2eTest
+{
+protected:
+    void SetUp() override
+    {
+        startXorg({{1280, 1024, 0, 0}});
+        startDesktop();
+    }
+
+    void writeSettings(const std::string& text) const
+    {
+        std::filesystem::create_directories(defaultsFile().parent_path());
+        std::ofstream(defaultsFile(), std::ios::binary) << text;
+    }
+
+    // The files moved aside, by name.
+    std::vector<std::filesystem::path> movedAside() const
+    {
+        std::vector<std::filesystem::path> found;
+        for (const auto& entry : std::filesystem::directory_iterator(defaultsFile().parent_path())) {
+            if (entry.path().filename().string().starts_with("defaults.json.unreadable."))
+                found.push_back(entry.path());
+        }
+        return found;
+    }
+};
+
+TEST_F(SettingsFileTest, FiftyThousandNestedListsAreMovedAsideNotACrash)
+{
+    const std::string deep = R"({"compactBadges": true, "junk": )" + std::string(50000, '[') + std::string(50000, ']') + "}";
+    writeSettings(deep);
+    launchApp();
+    EXPECT_TRUE(waitUntil([&] { return badges().size() == 1; }, 5s));
+    const auto aside = movedAside();
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(readFile(aside.front()), deep);
+    EXPECT_NE(app().stderrText().find("nested deeper than 256 levels"), std::string::npos) << app().logs();
+}
+
+TEST_F(SettingsFileTest, UnreadableCountsAreMovedAsideDigitForDigit)
+{
+    const std::string today = dayStamp(0);
+    writeSettings(R"({"shareUsage": "yes", "usageCounts": {")" + today
+                  + R"(": {"menu_open": 12345678901234567890}}, "installID": "3f2b8c1e-9a4d-4e6f-8b7a-1c2d3e4f5a6b"})");
+    launchApp();
+    // An opening of the menu counts, after the old counts have gone aside.
+    const OpenMenu menu = openTrayMenu();
+    input().key("Escape");
+    nlohmann::json stored;
+    ASSERT_TRUE(waitUntil([&] { return (stored = defaults())["usageCounts"][today].value("menu_open", 0) == 1; }, 5s))
+        << readFile(defaultsFile());
+    const std::string text = readFile(defaultsFile());
+    EXPECT_NE(text.find("12345678901234567890"), std::string::npos) << text;
+    std::size_t asideKeys = 0;
+    for (const auto& [key, value] : stored.items())
+        asideKeys += key.starts_with("usageCounts.unreadable.") ? 1 : 0;
+    EXPECT_EQ(asideKeys, 1u) << text;
+    EXPECT_EQ(stored["installID"], "3f2b8c1e-9a4d-4e6f-8b7a-1c2d3e4f5a6b");
+}
+
+TEST_F(SettingsFileTest, ThousandsOfStrayKeysAmongTheCountsAreDroppedAtTheStart)
+{
+    std::ostringstream counts;
+    counts << R"({"shareUsage": "yes", "usageCounts": {)";
+    for (int i = 0; i < 5000; ++i)
+        counts << (i ? "," : "") << "\"stray " << i << "\": {\"menu_open\": 1}";
+    counts << R"(, ")" << dayStamp(0) << R"(": {"badge_drag": 2}}})";
+    writeSettings(counts.str());
+    launchApp();
+    nlohmann::json stored;
+    ASSERT_TRUE(waitUntil([&] { return (stored = defaults())["usageCounts"].size() == 1; }, 15s)) << app().logs();
+    EXPECT_EQ(stored["usageCounts"][dayStamp(0)]["badge_drag"], 2);
+    // The menu still answers at once.
+    openTrayMenu();
+    input().key("Escape");
+}
+
+TEST_F(SettingsFileTest, AFiftyMegabyteFileStartsAndCounts)
+{
+    std::string text = R"({"shareUsage": "yes", "filler": [)";
+    text.reserve(50u << 20);
+    std::size_t filler = 0;
+    for (; text.size() < (50u << 20); ++filler)
+        text += (filler ? ",\"" : "\"") + std::to_string(1000000000 + filler) + "\"";
+    text += "]}";
+    writeSettings(text);
+    launchApp();
+    const OpenMenu menu = openTrayMenu();
+    input().key("Escape");
+    // The counts come after the filler, as the keys are kept in order.
+    EXPECT_TRUE(waitUntil([&] { return readFile(defaultsFile()).find(R"("menu_open": 1)") != std::string::npos; }, 10s))
+        << app().logs();
+    EXPECT_EQ(defaults()["filler"].size(), filler) << "the filler stays as it was";
+}
+
+} // namespace
+} // namespace vantora::e2e
