@@ -113,14 +113,15 @@ QString cleanedBody(const QByteArray& body)
 }
 
 void send(HttpClient& client, const UsagePayload& payload, std::function<void(Result)> done, const QUrl& to,
-          std::chrono::milliseconds within)
+          Limits within)
 {
     HttpRequest request;
     request.method = "POST";
     request.url = to;
     request.headers = {{"Content-Type", "application/json"}};
     request.body = payload.json();
-    request.timeout = within;
+    request.timeout = within.silence;
+    request.deadline = within.deadline;
     // Only the first bytes of a refusal are ever shown.
     request.maxBodyBytes = 4096;
 

@@ -34,7 +34,7 @@ UsagePayload examplePayload()
     return payload;
 }
 
-UsageSender::Result sendAndWait(HttpClient& client, const QUrl& to, std::chrono::milliseconds within = 20s)
+UsageSender::Result sendAndWait(HttpClient& client, const QUrl& to, UsageSender::Limits within = UsageSender::limits)
 {
     std::optional<UsageSender::Result> result;
     UsageSender::send(client, examplePayload(), [&](UsageSender::Result r) { result.emplace(std::move(r)); }, to, within);
@@ -42,7 +42,7 @@ UsageSender::Result sendAndWait(HttpClient& client, const QUrl& to, std::chrono:
     return result ? *std::move(result) : UsageSender::Result(unexpected(UsageSender::Error(TransportError{})));
 }
 
-TEST(UsageSenderTest, TheRequestIsOnePostToTheReportEndpointWithTheJsonTypeAndTwentySeconds)
+TEST(UsageSenderTest, TheRequestIsOnePostToTheReportEndpointWithTheJsonTypeAndItsTimeLimits)
 {
     test::FakeHttpClient client;
     UsageSender::send(client, examplePayload(), [](UsageSender::Result) {});
@@ -56,6 +56,7 @@ TEST(UsageSenderTest, TheRequestIsOnePostToTheReportEndpointWithTheJsonTypeAndTw
     const QList<std::pair<QByteArray, QByteArray>> onlyContentType{{"Content-Type", "application/json"}};
     EXPECT_EQ(request.headers, onlyContentType);
     EXPECT_EQ(request.timeout, 20s);
+    EXPECT_EQ(request.deadline, 60s);
 }
 
 TEST(UsageSenderTest, BodyTextsAreCutAtEightyBytesDecodedWithReplacementsAndCollapsed)
@@ -162,7 +163,7 @@ TEST_F(UsageSenderOverHttpsTest, OnlyStatus200IsSuccessAndEveryOtherAnswerIsAnHt
 TEST_F(UsageSenderOverHttpsTest, ASilentServerRunsIntoTheTimeOutAndARefusalIsAFailureNotOffline)
 {
     server.script({Answer::silent()});
-    const UsageSender::Result silent = sendAndWait(client, server.url(), 300ms);
+    const UsageSender::Result silent = sendAndWait(client, server.url(), {300ms, 20s});
     ASSERT_FALSE(silent.has_value());
     const auto* timedOut = std::get_if<TransportError>(&silent.error());
     ASSERT_NE(timedOut, nullptr);
