@@ -103,6 +103,10 @@ QString cleanedBody(const QByteArray& body)
         if (c.isSpace()) {
             if (!word.isEmpty())
                 words.append(std::exchange(word, QString()));
+        } else if (c.category() == QChar::Other_Control) {
+            // A NUL would end the text early wherever it is shown or logged,
+            // an escape would drive the terminal.
+            word += QChar(replacement);
         } else {
             word += c;
         }

@@ -55,7 +55,8 @@ void send(HttpClient& client, const UsagePayload& payload, std::function<void(Re
 
 // The body text of a failure: at most the first 80 bytes, decoded as UTF-8
 // with each invalid or cut-off sequence as one U+FFFD, white space and line
-// breaks collapsed to single spaces and trimmed.
+// breaks collapsed to single spaces and trimmed, and every other control
+// character as one U+FFFD.
 QString cleanedBody(const QByteArray& body);
 
 } // namespace UsageSender

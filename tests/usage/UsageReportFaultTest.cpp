@@ -85,6 +85,8 @@ TEST(UsageReportFaultTest, EachFaultOfTheServerEndsInOnePostAndAnHonestOutcome)
          failed + QStringLiteral("The server took longer than 1 s to answer."), HttpsServer::Certificate::trusted, 1s},
         {"a 10 MB body", {Answer::http(503, tenMegabytes)}, 1, Fate::stays,
          failed + QStringLiteral("HTTP 503 ") + QStringLiteral("busy ").repeated(16).trimmed()},
+        {"NUL and escape in the body", {Answer::http(400, QByteArray("bad\0day\x1b[2J", 11))}, 1, Fate::dropped,
+         refused + QStringLiteral("HTTP 400 bad") + fffd + QStringLiteral("day") + fffd + QStringLiteral("[2J")},
         {"wrong certificate", {}, 0, Fate::stays,
          failed + QStringLiteral("SSL handshake failed: The certificate is self-signed, and untrusted"),
          HttpsServer::Certificate::rogue},

@@ -80,6 +80,8 @@ TEST(UsageSenderTest, BodyTextsAreCutAtEightyBytesDecodedWithReplacementsAndColl
         {"a truncated four-byte character mid-text", "a\xF0\x9F\x98 b", QStringLiteral("a") + fffd + QStringLiteral(" b")},
         {"four-byte characters", "\xF0\x9F\x98\x80 ok", QString::fromUtf8("\xF0\x9F\x98\x80 ok")},
         {"no-break and line separators split too", "a\xC2\xA0" "b\xE2\x80\xA8" "c", QStringLiteral("a b c")},
+        {"other control characters are one replacement each", QByteArray("a\0b\x1B[2J\x7F" "c\xC2\x80", 11),
+         QStringLiteral("a") + fffd + QStringLiteral("b") + fffd + QStringLiteral("[2J") + fffd + QStringLiteral("c") + fffd},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
