@@ -117,17 +117,18 @@ TEST(UsageReportFaultTest, EachFaultOfTheServerEndsInOnePostAndAnHonestOutcome)
         const bool stored = UsageStore::all(clock).contains(day);
         const Fate fate = stored ? Fate::stays : reporter.lastError() ? Fate::dropped : Fate::sent;
         EXPECT_STREQ(name(fate), name(c.fate));
+        const std::string lastError = reporter.lastError().value_or(QStringLiteral("(none)")).toStdString();
+        const std::string logged = log.join(u'\n').toStdString();
         if (c.fate == Fate::sent) {
-            EXPECT_EQ(reporter.lastError(), std::nullopt);
-            EXPECT_EQ(log, QStringList{QStringLiteral("Vantora: usage report sent for 2024-05-30.")});
+            EXPECT_EQ(lastError, "(none)");
+            EXPECT_EQ(logged, "Vantora: usage report sent for 2024-05-30.");
         } else if (c.certificate == HttpsServer::Certificate::rogue) {
             // Qt may name more than one fault of the certificate.
-            EXPECT_TRUE(reporter.lastError().value_or(QString()).startsWith(c.text)) << reporter.lastError()->toStdString();
-            ASSERT_EQ(log.size(), 1);
-            EXPECT_EQ(log[0], QStringLiteral("Vantora: ") + *reporter.lastError());
+            EXPECT_TRUE(QString::fromStdString(lastError).startsWith(c.text)) << lastError;
+            EXPECT_EQ(logged, "Vantora: " + lastError);
         } else {
-            EXPECT_EQ(reporter.lastError(), c.text);
-            EXPECT_EQ(log, QStringList{QStringLiteral("Vantora: ") + c.text});
+            EXPECT_EQ(lastError, c.text.toStdString());
+            EXPECT_EQ(logged, "Vantora: " + c.text.toStdString());
         }
     }
 }
