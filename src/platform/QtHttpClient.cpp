@@ -9,6 +9,8 @@
 #include <QSslCertificate>
 #include <QTimer>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 
 namespace vantora {
@@ -43,6 +45,7 @@ bool isConnectionFailure(QNetworkReply::NetworkError error)
     case QNetworkReply::HostNotFoundError:
     case QNetworkReply::TimeoutError:
     case QNetworkReply::OperationCanceledError:
+    case QNetworkReply::ContentReSendError:
     case QNetworkReply::TemporaryNetworkFailureError:
     case QNetworkReply::NetworkSessionFailedError:
     case QNetworkReply::UnknownNetworkError:
@@ -56,31 +59,97 @@ bool isConnectionFailure(QNetworkReply::NetworkError error)
     }
 }
 
-// Qt reports most non-2xx statuses as errors too; these are still complete
-// HTTP answers and go back to the caller as such.
-bool isHttpStatusError(QNetworkReply::NetworkError error)
+// GET and HEAD change nothing on the server, so the stack may repeat them.
+bool goesOutOnce(const HttpRequest& request)
 {
-    return (error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownContentError)
-        || error == QNetworkReply::ProtocolInvalidOperationError
-        || (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError);
+    return request.method != "GET" && request.method != "HEAD";
 }
 
+// A request body Qt cannot rewind. Qt sends a request again by itself when
+// its connection closes before the answer (POST included, up to three more
+// times) and on a 307 or 308; it rewinds the body first, and with this one it
+// gives up with ContentReSendError instead.
+class OneShotBody final : public QIODevice
+{
+public:
+    explicit OneShotBody(QByteArray bytes)
+        : bytes_(std::move(bytes))
+    {
+        open(QIODevice::ReadOnly);
+    }
+
+    bool isSequential() const override { return true; }
+    bool reset() override { return false; }
+    qint64 bytesAvailable() const override { return bytes_.size() - offset_ + QIODevice::bytesAvailable(); }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        if (offset_ == bytes_.size())
+            return -1;
+        const qint64 count = std::min(maxSize, bytes_.size() - offset_);
+        std::memcpy(data, bytes_.constData() + offset_, size_t(count));
+        offset_ += count;
+        return count;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray bytes_;
+    qint64 offset_ = 0;
+};
+
+QNetworkReply* sendOnce(QNetworkAccessManager& manager, QNetworkRequest out, const HttpRequest& request)
+{
+    // Without buffering and with its length known, Qt streams the body
+    // from the device as it is, so a re-send cannot happen.
+    out.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+    out.setHeader(QNetworkRequest::ContentLengthHeader, request.body.size());
+    out.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    // A fresh HTTP/1.1 connection of its own: a kept-alive one the server
+    // closed meanwhile would fail the request, and HTTP/2 would put it on a
+    // shared connection that Qt handles apart from the above.
+    out.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    out.setRawHeader("Connection", "close");
+    auto body = std::make_unique<OneShotBody>(request.body);
+    QNetworkReply* reply = manager.sendCustomRequest(out, request.method, body.get());
+    body.release()->setParent(reply);
+    return reply;
+}
+
+QString seconds(std::chrono::milliseconds duration)
+{
+    return QString::number(double(duration.count()) / 1000.0);
+}
+
+} // namespace
+
 // One exchange in flight.
-struct Exchange
+struct QtHttpClient::Exchange
 {
     std::function<void(HttpResult)> done;
+    std::chrono::milliseconds deadline{};
     qint64 maxBodyBytes = 0;
     QByteArray body;
     bool capped = false;
-};
+    bool pastDeadline = false;
+    // A redirect was followed and its target has not answered yet: the
+    // status Qt still shows is the redirect's, not an answer.
+    bool awaitingRedirect = false;
 
-} // namespace
+    void read(QNetworkReply& reply)
+    {
+        const qint64 room = maxBodyBytes - body.size();
+        if (room > 0)
+            body += reply.read(room);
+    }
+};
 
 QtHttpClient::QtHttpClient(Disconnected disconnected, QObject* parent)
     : QObject(parent)
     , disconnected_(std::move(disconnected))
 {
-    // Redirects are followed, but never from HTTPS to plain HTTP.
+    // GET and HEAD follow redirects, but never from HTTPS to plain HTTP.
     manager_.setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
 }
 
@@ -128,53 +197,76 @@ void QtHttpClient::send(const HttpRequest& request, std::function<void(HttpResul
     QNetworkRequest out(request.url);
     out.setSslConfiguration(tlsConfiguration());
     out.setTransferTimeout(int(request.timeout.count()));
+    out.setHeader(QNetworkRequest::UserAgentHeader, QByteArray("Vantora/") + BuildSettings::version);
     for (const auto& [name, value] : request.headers)
         out.setRawHeader(name, value);
 
-    QNetworkReply* reply = manager_.sendCustomRequest(out, request.method, request.body);
+    QNetworkReply* reply = goesOutOnce(request) ? sendOnce(manager_, out, request)
+                                                : manager_.sendCustomRequest(out, request.method, request.body);
     auto exchange = std::make_shared<Exchange>();
     exchange->done = std::move(done);
+    exchange->deadline = request.deadline;
     exchange->maxBodyBytes = request.maxBodyBytes;
 
+    // The transfer time-out only sees silence; this ends a slow trickle too.
+    QTimer::singleShot(request.deadline, reply, [reply, exchange] {
+        exchange->pastDeadline = true;
+        reply->abort();
+    });
+
+    connect(reply, &QNetworkReply::redirected, this, [exchange] { exchange->awaitingRedirect = true; });
+    connect(reply, &QNetworkReply::metaDataChanged, this, [exchange] { exchange->awaitingRedirect = false; });
+
     connect(reply, &QNetworkReply::readyRead, this, [reply, exchange] {
-        const qint64 room = exchange->maxBodyBytes - exchange->body.size();
-        if (room > 0)
-            exchange->body += reply->read(room);
+        exchange->read(*reply);
         if (reply->bytesAvailable() > 0 && !exchange->capped) {
-            // Enough: stop the transfer rather than buffer the rest.
             exchange->capped = true;
-            reply->abort();
+            // Enough: stop the transfer rather than buffer the rest, unless
+            // the rest is here already. Qt then finishes the reply by itself,
+            // and an abort on top makes it warn.
+            const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+            const qint64 received = exchange->body.size() + reply->bytesAvailable();
+            if (!length.isValid() || received < length.toLongLong())
+                reply->abort();
         }
     });
 
     connect(reply, &QNetworkReply::finished, this, [this, reply, exchange] {
         reply->deleteLater();
-        const QNetworkReply::NetworkError error = reply->error();
-        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-
-        if (status.isValid() && (error == QNetworkReply::NoError || exchange->capped || isHttpStatusError(error))) {
-            if (!exchange->capped) {
-                const qint64 room = exchange->maxBodyBytes - exchange->body.size();
-                if (room > 0)
-                    exchange->body += reply->read(room);
-            }
-            exchange->done(HttpResponse{status.toInt(), std::move(exchange->body)});
-            return;
-        }
-
-        TransportError failure;
-        if (isConnectionFailure(error) && disconnected_ && disconnected_()) {
-            failure = {TransportError::Kind::offline, QStringLiteral("The computer is not connected to a network.")};
-        } else if (error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError) {
-            // Only the transfer time-out cancels a request here.
-            failure = {TransportError::Kind::timedOut, QStringLiteral("The request timed out.")};
-        } else if (error == QNetworkReply::ProtocolFailure || (error == QNetworkReply::NoError && !status.isValid())) {
-            failure = {TransportError::Kind::notHttp, QStringLiteral("The server's answer was not HTTP.")};
-        } else {
-            failure = {TransportError::Kind::other, reply->errorString()};
-        }
-        exchange->done(unexpected(std::move(failure)));
+        exchange->done(result(*reply, *exchange));
     });
+}
+
+HttpResult QtHttpClient::result(QNetworkReply& reply, Exchange& exchange) const
+{
+    const QNetworkReply::NetworkError error = reply.error();
+    const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    // The transfer time-out cancels too, and only it: the cap's own abort is
+    // marked as such.
+    const bool outOfTime = exchange.pastDeadline || error == QNetworkReply::TimeoutError
+        || (error == QNetworkReply::OperationCanceledError && !exchange.capped);
+
+    // Whatever Qt makes of it (a 407 is a proxy error to Qt, a break in the
+    // body a closed connection), the status the server sent is its answer.
+    if (status.isValid() && !outOfTime && !exchange.awaitingRedirect) {
+        if (!exchange.capped)
+            exchange.read(reply);
+        return HttpResponse{status.toInt(), std::move(exchange.body)};
+    }
+
+    using Kind = TransportError::Kind;
+    if (isConnectionFailure(error) && disconnected_ && disconnected_())
+        return unexpected(TransportError{Kind::offline, QStringLiteral("The computer is not connected to a network.")});
+    if (exchange.pastDeadline)
+        return unexpected(TransportError{
+            Kind::timedOut, QStringLiteral("The server took longer than %1 s to answer.").arg(seconds(exchange.deadline))});
+    if (outOfTime)
+        return unexpected(TransportError{Kind::timedOut, QStringLiteral("The request timed out.")});
+    if (error == QNetworkReply::ContentReSendError)
+        return unexpected(TransportError{Kind::other, QStringLiteral("The connection closed without an HTTP answer.")});
+    if (error == QNetworkReply::ProtocolFailure || (error == QNetworkReply::NoError && !status.isValid()))
+        return unexpected(TransportError{Kind::notHttp, QStringLiteral("The server's answer was not HTTP.")});
+    return unexpected(TransportError{Kind::other, reply.errorString()});
 }
 
 } // namespace vantora

@@ -9,6 +9,8 @@
 #include <functional>
 #include <optional>
 
+class QNetworkReply;
+
 namespace vantora {
 
 // HttpClient over Qt's network stack, on the main thread's event loop. Trusts
@@ -35,6 +37,9 @@ public:
     static Disconnected systemDisconnected();
 
 private:
+    struct Exchange;
+    HttpResult result(QNetworkReply& reply, Exchange& exchange) const;
+
     QNetworkAccessManager manager_;
     mutable std::optional<QSslConfiguration> tls_;
     Disconnected disconnected_;

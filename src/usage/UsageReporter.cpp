@@ -33,7 +33,7 @@ struct UsageReporter::Cycle
 
 UsageReporter::Setup UsageReporter::standardSetup()
 {
-    return {UsageSender::endpoint(), UsageSender::timeout, AppVersion::info()};
+    return {UsageSender::endpoint(), UsageSender::limits, AppVersion::info()};
 }
 
 UsageReporter::UsageReporter(HttpClient& client, const DayClock& clock)
@@ -129,7 +129,7 @@ void UsageReporter::post(const QString& day, const UsagePayload& payload, std::f
             Log::write(QStringLiteral("usage report sent for %1.").arg(day));
             done({});
         },
-        setup_.endpoint, setup_.timeout);
+        setup_.endpoint, setup_.limits);
 }
 
 void UsageReporter::cycle(std::function<void(CycleOutcome)> done)

@@ -45,7 +45,7 @@ public:
     struct Setup
     {
         QUrl endpoint;
-        std::chrono::milliseconds timeout;
+        UsageSender::Limits limits;
         QVariantMap info;
     };
     static Setup standardSetup();

@@ -103,6 +103,10 @@ QString cleanedBody(const QByteArray& body)
         if (c.isSpace()) {
             if (!word.isEmpty())
                 words.append(std::exchange(word, QString()));
+        } else if (c.category() == QChar::Other_Control) {
+            // A NUL would end the text early wherever it is shown or logged,
+            // an escape would drive the terminal.
+            word += QChar(replacement);
         } else {
             word += c;
         }
@@ -113,14 +117,15 @@ QString cleanedBody(const QByteArray& body)
 }
 
 void send(HttpClient& client, const UsagePayload& payload, std::function<void(Result)> done, const QUrl& to,
-          std::chrono::milliseconds within)
+          Limits within)
 {
     HttpRequest request;
     request.method = "POST";
     request.url = to;
     request.headers = {{"Content-Type", "application/json"}};
     request.body = payload.json();
-    request.timeout = within;
+    request.timeout = within.silence;
+    request.deadline = within.deadline;
     // Only the first bytes of a refusal are ever shown.
     request.maxBodyBytes = 4096;
 

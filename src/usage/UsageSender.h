@@ -34,20 +34,29 @@ using Result = Expected<void, Error>;
 
 QString description(const Error& error);
 
-inline constexpr std::chrono::seconds timeout{20};
+// How long a report may take: the longest silence of the server, and the
+// whole exchange however steadily the server trickles.
+struct Limits
+{
+    std::chrono::milliseconds silence;
+    std::chrono::milliseconds deadline;
+};
+inline constexpr Limits limits{std::chrono::seconds(20), std::chrono::seconds(60)};
 
 // https://<report host>/api/usage, made once.
 const QUrl& endpoint();
 
 // Starts the POST and returns at once; done runs later on the main thread.
 // Only status 200 is success. A transport error is passed on as the client
-// gave it, offline included.
+// gave it, offline included. The client sends the report once at most: an
+// answer lost on the way is a transport error, never a second copy.
 void send(HttpClient& client, const UsagePayload& payload, std::function<void(Result)> done,
-          const QUrl& to = endpoint(), std::chrono::milliseconds within = timeout);
+          const QUrl& to = endpoint(), Limits within = limits);
 
 // The body text of a failure: at most the first 80 bytes, decoded as UTF-8
 // with each invalid or cut-off sequence as one U+FFFD, white space and line
-// breaks collapsed to single spaces and trimmed.
+// breaks collapsed to single spaces and trimmed, and every other control
+// character as one U+FFFD.
 QString cleanedBody(const QByteArray& body);
 
 } // namespace UsageSender

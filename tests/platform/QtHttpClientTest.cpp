@@ -14,6 +14,7 @@ namespace vantora {
 namespace {
 
 using test::HttpsServer;
+using Answer = HttpsServer::Answer;
 using namespace std::chrono_literals;
 
 // Runs one exchange to its end on this thread's event loop and checks that
@@ -84,6 +85,8 @@ TEST_F(QtHttpClientTest, SendsMethodHeadersAndBodyAndGivesBackStatusAndBody)
     EXPECT_EQ(got->body, "no such thing");
 
     ASSERT_EQ(server.requests().size(), 2u);
+    for (const HttpsServer::Request& request : server.requests())
+        EXPECT_EQ(request.header("User-Agent"), QByteArray("Vantora/") + BuildSettings::version);
     const HttpsServer::Request& first = server.requests()[0];
     EXPECT_EQ(first.method, "POST");
     EXPECT_EQ(first.target, "/api/usage");
@@ -116,38 +119,53 @@ TEST_F(QtHttpClientTest, TheAnswersBodyIsCutAtTheCapAndTheExchangeStillSucceeds)
 TEST_F(QtHttpClientTest, TransportFailuresAreSortedByKindWithReadableDescriptions)
 {
     using Kind = TransportError::Kind;
-    using Answer = HttpsServer::Answer;
     const QUrl nobodyThere(QStringLiteral("https://127.0.0.1:%1/api/usage").arg(HttpsServer::unusedPort()));
+    const Answer redirect = Answer::http(302).with("Location", "/elsewhere");
     const struct
     {
         const char* label;
-        std::optional<Answer> answer; // none: nothing listens
+        QByteArray method;
+        std::vector<Answer> answers; // none: nothing listens
         bool systemDisconnected;
+        size_t requests;
         Kind kind;
         const char* description; // empty: any non-empty text
+        std::chrono::milliseconds deadline = 20s;
     } cases[] = {
-        {"refused", std::nullopt, false, Kind::other, "Connection refused"},
-        {"refused while the system has no network", std::nullopt, true, Kind::offline,
+        {"refused", "POST", {}, false, 0, Kind::other, "Connection refused"},
+        {"refused while the system has no network", "POST", {}, true, 0, Kind::offline,
          "The computer is not connected to a network."},
-        {"silent server", Answer::silent(), false, Kind::timedOut, "The request timed out."},
-        {"silent server, no network", Answer::silent(), true, Kind::offline, ""},
-        // Qt tries a closed connection again by itself; it gives up in the end.
-        {"closed without an answer", Answer::close(), false, Kind::other, "Connection closed"},
-        // Qt reads an answer that is not HTTP as a closed connection: a
-        // failure all the same, never a response.
-        {"not HTTP", Answer::raw("SSH-2.0-OpenSSH_9.2\r\n\r\n"), false, Kind::other, "Connection closed"},
+        {"silent server", "POST", {Answer::silent()}, false, 1, Kind::timedOut, "The request timed out."},
+        {"silent server, no network", "POST", {Answer::silent()}, true, 1, Kind::offline, ""},
+        // Qt would send a POST again on a fresh connection; it goes out once.
+        {"closed without an answer", "POST", {Answer::close(), Answer::close()}, false, 1, Kind::other,
+         "The connection closed without an HTTP answer."},
+        {"not HTTP", "POST", {Answer::raw("SSH-2.0-OpenSSH_9.2\r\n\r\n"), Answer::http(200)}, false, 1, Kind::other,
+         "The connection closed without an HTTP answer."},
+        {"trickling past the deadline", "POST", {Answer::trickle("HTTP/1.1 200 OK\r\nContent-Length: 999999\r\n\r\n", 50ms)},
+         false, 1, Kind::timedOut, "The server took longer than 0.5 s to answer.", 500ms},
+        // The redirect's status is no answer of the address it leads to.
+        {"redirected to where nothing listens", "GET",
+         {Answer::http(302).with("Location", nobodyThere.toString().toUtf8())}, false, 1, Kind::other,
+         "Connection refused"},
+        // Qt 6.4 forgets the silence time-out on a redirect; the deadline
+        // still ends the exchange.
+        {"silent after a redirect", "GET", {redirect, Answer::silent()}, false, 2, Kind::timedOut,
+         "The server took longer than 0.5 s to answer.", 500ms},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         disconnected = c.systemDisconnected;
+        HttpsServer answering;
         HttpRequest request;
-        request.method = "POST";
-        request.body = "{}";
+        request.method = c.method;
+        request.body = c.method == "POST" ? "{}" : "";
         request.timeout = 300ms;
+        request.deadline = c.deadline;
         request.url = nobodyThere;
-        if (c.answer) {
-            server.script({*c.answer, *c.answer, *c.answer, *c.answer});
-            request.url = server.url();
+        if (!c.answers.empty()) {
+            answering.script(c.answers);
+            request.url = answering.url();
         }
         const HttpResult result = exchange(client, request);
         ASSERT_FALSE(result.has_value()) << "status " << result->status;
@@ -156,6 +174,31 @@ TEST_F(QtHttpClientTest, TransportFailuresAreSortedByKindWithReadableDescription
             EXPECT_EQ(result.error().description.toStdString(), c.description);
         else
             EXPECT_FALSE(result.error().description.isEmpty());
+        EXPECT_EQ(answering.requests().size(), c.requests);
+    }
+}
+
+TEST_F(QtHttpClientTest, OnlyGetAndHeadFollowRedirectsAndAnyOtherMethodTakesTheRedirectAsItsAnswer)
+{
+    for (const QByteArray method : {"GET", "POST"}) {
+        SCOPED_TRACE(method.toStdString());
+        HttpsServer answering;
+        answering.script({Answer::http(307, "moved").with("Location", "/elsewhere"), Answer::http(200, "here")});
+        HttpRequest request;
+        request.method = method;
+        request.url = answering.url();
+        const HttpResult result = exchange(client, request);
+        ASSERT_TRUE(result.has_value()) << result.error().description.toStdString();
+        if (method == "GET") {
+            EXPECT_EQ(result->status, 200);
+            EXPECT_EQ(result->body, "here");
+            ASSERT_EQ(answering.requests().size(), 2u);
+            EXPECT_EQ(answering.requests()[1].target, "/elsewhere");
+        } else {
+            EXPECT_EQ(result->status, 307);
+            EXPECT_EQ(result->body, "moved");
+            EXPECT_EQ(answering.requests().size(), 1u);
+        }
     }
 }
 
@@ -194,7 +237,7 @@ TEST_F(QtHttpClientTest, OnlyHttpsAddressesAreFetched)
 
 TEST_F(QtHttpClientTest, AClientDestroyedMidExchangeNeverCallsBack)
 {
-    server.script({HttpsServer::Answer::silent()});
+    server.script({Answer::silent()});
     int calls = 0;
     {
         QtHttpClient shortLived([] { return false; });

@@ -6,6 +6,9 @@
 #include <QSslKey>
 #include <QSslSocket>
 #include <QTcpServer>
+#include <QTimer>
+
+#include <sys/socket.h>
 
 namespace vantora::test {
 
@@ -32,8 +35,11 @@ QByteArray reason(int status)
     case 200: return "OK";
     case 201: return "Created";
     case 204: return "No Content";
+    case 302: return "Found";
+    case 307: return "Temporary Redirect";
     case 400: return "Bad Request";
     case 404: return "Not Found";
+    case 407: return "Proxy Authentication Required";
     case 408: return "Request Timeout";
     case 429: return "Too Many Requests";
     case 500: return "Internal Server Error";
@@ -174,16 +180,27 @@ void HttpsServer::respond(Connection& connection, const Request& request)
     }
     QSslSocket* socket = connection.socket;
     switch (answer.kind) {
-    case Answer::Kind::http:
-        socket->write("HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + reason(answer.status) + "\r\n"
-                      + "Content-Type: text/plain; charset=utf-8\r\n"
-                      + "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n"
-                      + "Connection: close\r\n\r\n" + answer.body);
+    case Answer::Kind::http: {
+        QByteArray head = "HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + reason(answer.status) + "\r\n"
+            + "Content-Type: text/plain; charset=utf-8\r\n"
+            + "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n";
+        for (const auto& [name, value] : answer.headers)
+            head += name + ": " + value + "\r\n";
+        socket->write(head + "Connection: close\r\n\r\n" + answer.body);
         socket->disconnectFromHost();
         break;
+    }
     case Answer::Kind::raw:
         socket->write(answer.body);
         socket->disconnectFromHost();
+        break;
+    case Answer::Kind::reset:
+        socket->write(answer.body);
+        resetOnceWritten(socket);
+        break;
+    case Answer::Kind::trickle:
+        socket->write(answer.body);
+        trickle(socket, answer.interval);
         break;
     case Answer::Kind::silent:
         break;
@@ -191,6 +208,29 @@ void HttpsServer::respond(Connection& connection, const Request& request)
         socket->abort();
         break;
     }
+}
+
+void HttpsServer::resetOnceWritten(QSslSocket* socket)
+{
+    // A reset throws away what is still queued, so it waits for the bytes to
+    // leave; linger off makes close() send RST instead of FIN.
+    const auto resetIfWritten = [socket] {
+        if (socket->bytesToWrite() > 0 || socket->encryptedBytesToWrite() > 0)
+            return;
+        const linger off{1, 0};
+        ::setsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &off, sizeof off);
+        socket->abort();
+    };
+    connect(socket, &QSslSocket::encryptedBytesWritten, socket, resetIfWritten);
+    resetIfWritten();
+}
+
+void HttpsServer::trickle(QSslSocket* socket, std::chrono::milliseconds interval)
+{
+    auto* timer = new QTimer(socket);
+    connect(timer, &QTimer::timeout, socket, [socket] { socket->write("x"); });
+    connect(socket, &QAbstractSocket::disconnected, timer, &QTimer::stop);
+    timer->start(interval);
 }
 
 } // namespace vantora::test

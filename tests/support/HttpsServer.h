@@ -4,9 +4,11 @@
 #include <QList>
 #include <QObject>
 #include <QSslServer>
+#include <QSslSocket>
 #include <QString>
 #include <QUrl>
 
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -35,16 +37,30 @@ public:
 
     struct Answer
     {
-        enum class Kind { http, raw, silent, close };
+        enum class Kind { http, raw, reset, trickle, silent, close };
         Kind kind = Kind::http;
         int status = 200;
         QByteArray body;
+        QList<std::pair<QByteArray, QByteArray>> headers; // besides the standard ones, http only
+        std::chrono::milliseconds interval{};              // trickle only
 
         static Answer http(int status, QByteArray body = {}) { return {Kind::http, status, std::move(body)}; }
-        // Bytes sent as they are, then the connection closes. Qt's client
-        // sends the request again on a connection closed without an HTTP
-        // answer (this and close()), so script the answer a few times.
+        Answer with(QByteArray name, QByteArray value) &&
+        {
+            headers.append({std::move(name), std::move(value)});
+            return std::move(*this);
+        }
+        // Bytes sent as they are, then the connection closes.
         static Answer raw(QByteArray bytes) { return {Kind::raw, 0, std::move(bytes)}; }
+        // Bytes sent as they are, then the connection is reset (TCP RST, no
+        // TLS close) as a crashing server or a dropped route would.
+        static Answer reset(QByteArray bytes) { return {Kind::reset, 0, std::move(bytes)}; }
+        // Bytes sent as they are, then one more byte every interval for as
+        // long as the client stays.
+        static Answer trickle(QByteArray bytes, std::chrono::milliseconds interval)
+        {
+            return {Kind::trickle, 0, std::move(bytes), {}, interval};
+        }
         // Reads the request and never answers; the connection stays open.
         static Answer silent() { return {Kind::silent, 0, {}}; }
         // Reads the request and closes the connection without a word.
@@ -84,6 +100,8 @@ private:
     void accept();
     void read(Connection& connection);
     void respond(Connection& connection, const Request& request);
+    static void resetOnceWritten(QSslSocket* socket);
+    static void trickle(QSslSocket* socket, std::chrono::milliseconds interval);
 
     QSslServer server_;
     std::deque<Answer> answers_;

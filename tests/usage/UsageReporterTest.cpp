@@ -216,7 +216,7 @@ TEST_F(UsageReporterTest, AMissingVersionKeyFailsTheCycleBeforeAnyRequest)
     QVariantMap info = AppVersion::info();
     info.remove(QStringLiteral("CFBundleVersion"));
     reporter = std::make_unique<UsageReporter>(*client, clock,
-                                               UsageReporter::Setup{UsageSender::endpoint(), UsageSender::timeout, info});
+                                               UsageReporter::Setup{UsageSender::endpoint(), UsageSender::limits, info});
 
     EXPECT_EQ(runCycle(), CycleOutcome::done);
     EXPECT_TRUE(client->exchanges.empty());

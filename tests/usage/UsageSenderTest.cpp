@@ -34,7 +34,7 @@ UsagePayload examplePayload()
     return payload;
 }
 
-UsageSender::Result sendAndWait(HttpClient& client, const QUrl& to, std::chrono::milliseconds within = 20s)
+UsageSender::Result sendAndWait(HttpClient& client, const QUrl& to, UsageSender::Limits within = UsageSender::limits)
 {
     std::optional<UsageSender::Result> result;
     UsageSender::send(client, examplePayload(), [&](UsageSender::Result r) { result.emplace(std::move(r)); }, to, within);
@@ -42,7 +42,7 @@ UsageSender::Result sendAndWait(HttpClient& client, const QUrl& to, std::chrono:
     return result ? *std::move(result) : UsageSender::Result(unexpected(UsageSender::Error(TransportError{})));
 }
 
-TEST(UsageSenderTest, TheRequestIsOnePostToTheReportEndpointWithTheJsonTypeAndTwentySeconds)
+TEST(UsageSenderTest, TheRequestIsOnePostToTheReportEndpointWithTheJsonTypeAndItsTimeLimits)
 {
     test::FakeHttpClient client;
     UsageSender::send(client, examplePayload(), [](UsageSender::Result) {});
@@ -56,6 +56,7 @@ TEST(UsageSenderTest, TheRequestIsOnePostToTheReportEndpointWithTheJsonTypeAndTw
     const QList<std::pair<QByteArray, QByteArray>> onlyContentType{{"Content-Type", "application/json"}};
     EXPECT_EQ(request.headers, onlyContentType);
     EXPECT_EQ(request.timeout, 20s);
+    EXPECT_EQ(request.deadline, 60s);
 }
 
 TEST(UsageSenderTest, BodyTextsAreCutAtEightyBytesDecodedWithReplacementsAndCollapsed)
@@ -79,6 +80,8 @@ TEST(UsageSenderTest, BodyTextsAreCutAtEightyBytesDecodedWithReplacementsAndColl
         {"a truncated four-byte character mid-text", "a\xF0\x9F\x98 b", QStringLiteral("a") + fffd + QStringLiteral(" b")},
         {"four-byte characters", "\xF0\x9F\x98\x80 ok", QString::fromUtf8("\xF0\x9F\x98\x80 ok")},
         {"no-break and line separators split too", "a\xC2\xA0" "b\xE2\x80\xA8" "c", QStringLiteral("a b c")},
+        {"other control characters are one replacement each", QByteArray("a\0b\x1B[2J\x7F" "c\xC2\x80", 11),
+         QStringLiteral("a") + fffd + QStringLiteral("b") + fffd + QStringLiteral("[2J") + fffd + QStringLiteral("c") + fffd},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -162,7 +165,7 @@ TEST_F(UsageSenderOverHttpsTest, OnlyStatus200IsSuccessAndEveryOtherAnswerIsAnHt
 TEST_F(UsageSenderOverHttpsTest, ASilentServerRunsIntoTheTimeOutAndARefusalIsAFailureNotOffline)
 {
     server.script({Answer::silent()});
-    const UsageSender::Result silent = sendAndWait(client, server.url(), 300ms);
+    const UsageSender::Result silent = sendAndWait(client, server.url(), {300ms, 20s});
     ASSERT_FALSE(silent.has_value());
     const auto* timedOut = std::get_if<TransportError>(&silent.error());
     ASSERT_NE(timedOut, nullptr);
