@@ -8,6 +8,9 @@
 #include "usage/UsageConsent.h"
 #include "usage/UsageStore.h"
 
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -36,6 +39,15 @@ const char* name(Fate fate)
     return "?";
 }
 
+bool storedInFile(const QString& day)
+{
+    QFile file(Defaults::standard().filePath());
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QJsonObject counts = QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("usageCounts")).toObject();
+    return counts.contains(day);
+}
+
 QByteArray head(int status, qint64 length)
 {
     return "HTTP/1.1 " + QByteArray::number(status) + " Status\r\nContent-Type: text/plain\r\nContent-Length: "
@@ -44,7 +56,7 @@ QByteArray head(int status, qint64 length)
 
 // Servers that misbehave, each against the real sender and reporter over
 // HTTPS with one completed day stored: how many copies of the report reach
-// the server, what becomes of the day, and the text the menu and the log show.
+// the server, what the settings file holds of the day afterwards, and the text the menu and the log show.
 TEST(UsageReportFaultTest, EachFaultOfTheServerEndsInOnePostAndAnHonestOutcome)
 {
     if (!HttpsServer::available())
@@ -114,7 +126,9 @@ TEST(UsageReportFaultTest, EachFaultOfTheServerEndsInOnePostAndAnHonestOutcome)
         EXPECT_EQ(server.requests().size(), c.posts);
         for (const HttpsServer::Request& post : server.requests())
             EXPECT_EQ(post.header("User-Agent"), QByteArray("Vantora/") + BuildSettings::version);
-        const bool stored = UsageStore::all(clock).contains(day);
+        // What the file holds, as the next start would find it.
+        ASSERT_TRUE(Defaults::standard().flush());
+        const bool stored = storedInFile(day);
         const Fate fate = stored ? Fate::stays : reporter.lastError() ? Fate::dropped : Fate::sent;
         EXPECT_STREQ(name(fate), name(c.fate));
         const std::string lastError = reporter.lastError().value_or(QStringLiteral("(none)")).toStdString();
