@@ -21,7 +21,6 @@
 // in its order. Runs on the X server in DISPLAY when there is one, so the
 // badges are real windows there, else on the offscreen platform.
 
-#include "display/DisplayLabeler.h"
 #include "display/MouseTracker.h"
 #include "platform/GlobalSpace.h"
 #include "platform/PointerSource.h"
@@ -30,6 +29,7 @@
 #include "platform/x11/X11Connection.h"
 #include "platform/x11/X11Pointer.h"
 #include "platform/x11/X11Screens.h"
+#include "presentation/DisplayLabeler.h"
 
 #include <QApplication>
 #include <QEventLoop>

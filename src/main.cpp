@@ -1,11 +1,12 @@
 #include "app/AppDelegate.h"
 #include "app/CommandLine.h"
+#include "app/PlatformFactory.h"
 #include "app/RemoteControl.h"
+#include "base/Log.h"
 #include "platform/Defaults.h"
-#include "platform/DisplayCheck.h"
-#include "platform/Log.h"
+#include "platform/Platform.h"
+#include "platform/PlatformSetup.h"
 #include "platform/SingleInstance.h"
-#include "platform/x11/X11Platform.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -38,17 +39,6 @@ std::optional<QString> busMethod(Action action)
     default:
         return std::nullopt;
     }
-}
-
-// On a Wayland session the program runs on XWayland, which only shows it
-// what happens over X11 windows.
-std::optional<QString> sessionNotice()
-{
-    if (qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") || qgetenv("XDG_SESSION_TYPE") != "wayland")
-        return std::nullopt;
-    return QStringLiteral("running on XWayland; the pointer is only followed over X11 windows and hot keys work "
-                          "only while an X11 window has focus. Bind vantora --identify to a shortcut in your "
-                          "desktop's settings.");
 }
 
 // Another copy runs in this session: hand it the action, or just say so.
@@ -119,15 +109,11 @@ int main(int argc, char* argv[])
         return EXIT_SUCCESS;
     }
 
-    // X11 first: on a Wayland session the program runs on XWayland, where it
-    // can follow the pointer and grab keys at all.
+    const std::unique_ptr<PlatformSetup> setup = PlatformFactory::forThisSession();
     QtStartSettings qtSettings;
-    qtSettings.setUnlessGiven("QT_QPA_PLATFORM", "xcb");
-    // The badges are small and redrawn many times a second: sending their
-    // pixels costs less than shared memory, after which every repaint has to
-    // wait for the X server to be done with the last one.
-    qtSettings.setUnlessGiven("QT_XCB_NO_MITSHM", "1");
-    if (const auto problem = DisplayCheck::problem()) {
+    for (const auto& [name, value] : setup->toolkitEnvironment())
+        qtSettings.setUnlessGiven(name, value);
+    if (const auto problem = setup->problem()) {
         Log::write(*problem);
         return EXIT_FAILURE;
     }
@@ -167,9 +153,9 @@ int main(int argc, char* argv[])
         return EXIT_SUCCESS;
     }
 
-    X11Platform platform;
-    AppDelegate delegate(platform);
-    delegate.setLaunchNotice(sessionNotice());
+    const std::unique_ptr<Platform> platform = setup->start();
+    AppDelegate delegate(*platform);
+    delegate.setLaunchNotice(setup->sessionNotice());
     delegate.applicationDidFinishLaunching();
 
     RemoteControl remote(delegate);

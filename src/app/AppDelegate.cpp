@@ -1,20 +1,20 @@
 #include "app/AppDelegate.h"
 
-#include "app/AppVersion.h"
 #include "app/EditionMenu.h"
 #include "app/HalcottLinks.h"
+#include "app/HotKey.h"
 #include "app/LoginItem.h"
 #include "app/MenuNotice.h"
-#include "app/Settings.h"
 #include "app/StatusIcon.h"
-#include "app/Theme.h"
 #include "app/Updater.h"
-#include "display/DisplayLabeler.h"
-#include "hotkeys/HotKey.h"
-#include "platform/Log.h"
+#include "base/AppVersion.h"
+#include "base/Log.h"
 #include "platform/Platform.h"
 #include "platform/ScreenList.h"
+#include "presentation/DisplayLabeler.h"
 #include "presentation/OverlayPresenter.h"
+#include "presentation/Settings.h"
+#include "presentation/Theme.h"
 #include "usage/UsageMenu.h"
 #include "usage/UsageReporter.h"
 #include "usage/UsageSchedule.h"
@@ -52,6 +52,7 @@ AppDelegate::AppDelegate(Platform& platform, QObject* parent)
     , usageReporter_(std::make_unique<UsageReporter>(platform.http()))
     , usageSchedule_(std::make_unique<UsageSchedule>(*usageReporter_, platform.wake()))
 {
+    connect(labeler_.get(), &DisplayLabeler::badgeDragged, this, [] { UsageTracker::track(UsageAction::badgeDrag); });
 }
 
 AppDelegate::~AppDelegate()
@@ -61,15 +62,16 @@ AppDelegate::~AppDelegate()
 
 void AppDelegate::applicationDidFinishLaunching()
 {
+    // Said before anything shows, so whoever sees the icon can read why.
+    if (launchNotice_)
+        Log::write(*launchNotice_);
     createStatusItem();
     buildMenu();
     statusItem_->setContextMenu(menu_.get());
     connect(menu_.get(), &QMenu::aboutToShow, this, &AppDelegate::menuNeedsUpdate);
     statusItem_->show();
-    if (launchNotice_) {
-        Log::write(*launchNotice_);
+    if (launchNotice_)
         menu_->insertAction(menu_->actions().value(1), MenuNotice::item(*launchNotice_, menu_.get()));
-    }
     labeler_->setContextMenu(menu_.get());
     Updater::shared().start(platform_.http());
     labeler_->show();

@@ -1,6 +1,6 @@
 #include "app/CommandLine.h"
 
-#include "app/BuildSettings.h"
+#include "base/BuildSettings.h"
 
 #include <array>
 

@@ -1,7 +1,7 @@
 #include "app/HalcottLinks.h"
 
-#include "app/BuildSettings.h"
 #include "app/LinkOpener.h"
+#include "base/BuildSettings.h"
 
 #include <QMenu>
 

@@ -1,7 +1,7 @@
 #include "app/LinkOpener.h"
 
-#include "app/Alert.h"
-#include "platform/Log.h"
+#include "base/Log.h"
+#include "presentation/Alert.h"
 
 #include <QAction>
 #include <QDesktopServices>

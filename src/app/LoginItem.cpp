@@ -1,7 +1,7 @@
 #include "app/LoginItem.h"
 
-#include "app/Alert.h"
-#include "app/BuildSettings.h"
+#include "base/BuildSettings.h"
+#include "presentation/Alert.h"
 #include "usage/UsageTracker.h"
 
 #include <QCoreApplication>

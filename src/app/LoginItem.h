@@ -1,7 +1,7 @@
 #pragma once
 
+#include "base/Expected.h"
 #include "platform/Autostart.h"
-#include "platform/Expected.h"
 
 namespace vantora {
 

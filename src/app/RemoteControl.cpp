@@ -1,7 +1,7 @@
 #include "app/RemoteControl.h"
 
 #include "app/AppDelegate.h"
-#include "platform/Log.h"
+#include "base/Log.h"
 
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>

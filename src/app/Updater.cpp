@@ -1,8 +1,8 @@
 #include "app/Updater.h"
 
-#include "app/BuildSettings.h"
 #include "app/LinkOpener.h"
-#include "platform/Log.h"
+#include "base/BuildSettings.h"
+#include "base/Log.h"
 
 #include <QAction>
 #include <QMessageBox>

@@ -1,7 +1,7 @@
 #include "display/DisplayInfo.h"
 
+#include "base/Log.h"
 #include "display/DisplayKey.h"
-#include "platform/Log.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 #include "display/PositionStore.h"
 
+#include "base/Log.h"
 #include "platform/Defaults.h"
-#include "platform/Log.h"
 
 #include <QVariantList>
 

@@ -1,7 +1,7 @@
 #include "platform/Defaults.h"
 
+#include "base/Log.h"
 #include "platform/JsonScan.h"
-#include "platform/Log.h"
 
 #include <QDateTime>
 #include <QFile>

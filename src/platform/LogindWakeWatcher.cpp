@@ -1,6 +1,6 @@
 #include "platform/LogindWakeWatcher.h"
 
-#include "platform/Log.h"
+#include "base/Log.h"
 
 namespace vantora {
 

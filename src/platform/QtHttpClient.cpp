@@ -1,7 +1,7 @@
 #include "platform/QtHttpClient.h"
 
-#include "app/BuildSettings.h"
-#include "platform/Log.h"
+#include "base/BuildSettings.h"
+#include "base/Log.h"
 
 #include <QNetworkInformation>
 #include <QNetworkReply>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "display/Geometry.h"
+#include "base/Geometry.h"
 
 #include <QPointF>
 #include <QRectF>

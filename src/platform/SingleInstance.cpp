@@ -1,6 +1,6 @@
 #include "platform/SingleInstance.h"
 
-#include "platform/Log.h"
+#include "base/Log.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,5 @@
 #include "presentation/Fade.h"
 
-#include "platform/WindowSystem.h"
-
 #include <QPointer>
 #include <QVariantAnimation>
 
@@ -22,7 +20,6 @@ QVariantAnimation* fadeWindows(std::vector<QWidget*> windows, double to, std::ch
             if (window)
                 window->setWindowOpacity(value.toDouble());
         }
-        WindowSystem::flush();
     });
     QObject::connect(animation, &QVariantAnimation::finished, animation, [animation, finished = std::move(finished)] {
         if (finished)

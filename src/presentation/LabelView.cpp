@@ -1,9 +1,9 @@
 #include "presentation/LabelView.h"
 
-#include "app/Theme.h"
 #include "display/LabelModel.h"
 #include "presentation/DistanceBar.h"
 #include "presentation/Glyphs.h"
+#include "presentation/Theme.h"
 
 #include <QEasingCurve>
 #include <QPaintEvent>

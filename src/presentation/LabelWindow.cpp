@@ -4,7 +4,6 @@
 #include "display/PositionStore.h"
 #include "presentation/FloatingWindow.h"
 #include "presentation/LabelView.h"
-#include "usage/UsageTracker.h"
 
 #include <QMenu>
 #include <QMouseEvent>
@@ -156,7 +155,7 @@ void LabelWindow::finishDrag()
     setFrameOrigin(clamp(frame_.origin(), frame_.size()));
     badgeCenter_ = frame_.center();
     PositionStore::save(frame_.origin() - info_.screen()->frame().origin(), info_.stableKey());
-    UsageTracker::track(UsageAction::badgeDrag);
+    Q_EMIT dragFinished();
 }
 
 } // namespace vantora

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "base/Geometry.h"
 #include "display/DisplayInfo.h"
-#include "display/Geometry.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -50,6 +50,10 @@ public:
     // The origin moved so that the window's centre lies in the display's
     // visible frame, edges included.
     Point clamp(Point proposed, Size size) const;
+
+Q_SIGNALS:
+    // The user dropped the badge at a new place, which is stored by then.
+    void dragFinished();
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;

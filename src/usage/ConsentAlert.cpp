@@ -1,6 +1,6 @@
 #include "usage/ConsentAlert.h"
 
-#include "app/BuildSettings.h"
+#include "base/BuildSettings.h"
 
 #include <QMessageBox>
 #include <QPushButton>

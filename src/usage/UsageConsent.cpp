@@ -1,7 +1,7 @@
 #include "usage/UsageConsent.h"
 
+#include "base/Log.h"
 #include "platform/Defaults.h"
-#include "platform/Log.h"
 #include "usage/UsageStore.h"
 
 #include <QJsonArray>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/AppVersion.h"
-#include "platform/Expected.h"
+#include "base/AppVersion.h"
+#include "base/Expected.h"
 #include "usage/UsageStore.h"
 
 #include <QByteArray>

@@ -1,6 +1,6 @@
 #include "usage/UsageSender.h"
 
-#include "app/BuildSettings.h"
+#include "base/BuildSettings.h"
 #include "usage/UsagePayload.h"
 
 #include <QStringList>

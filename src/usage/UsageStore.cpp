@@ -1,7 +1,7 @@
 #include "usage/UsageStore.h"
 
+#include "base/Log.h"
 #include "platform/Defaults.h"
-#include "platform/Log.h"
 #include "usage/UsageDay.h"
 
 #include <QVariantMap>

@@ -1,6 +1,7 @@
 #include "app/AppDelegate.h"
-#include "app/BuildSettings.h"
+#include "base/BuildSettings.h"
 #include "platform/Defaults.h"
+#include "presentation/DisplayLabeler.h"
 #include "presentation/OverlayPresenter.h"
 #include "support/FakePlatform.h"
 
@@ -236,13 +237,16 @@ TEST_F(AppDelegateTest, WithConsentTheLaunchReportsACompletedDayAndEveryOpeningC
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Vantora: usage report sent for " + yesterday.toStdString() + ".\n");
     EXPECT_EQ(Defaults::standard().string(QStringLiteral("usageLastAttempt")), QDate::currentDate().toString(Qt::ISODate));
 
-    // The same menu opens from the tray and from a badge; each opening counts.
+    // The same menu opens from the tray and from a badge; each opening
+    // counts, and so does a badge dropped at a new place.
     QMenu& menu = *delegate_->menu();
     Q_EMIT menu.aboutToShow();
     Q_EMIT menu.aboutToShow();
+    Q_EMIT delegate_->labeler().badgeDragged();
     const QVariantMap counts = Defaults::standard().value(QStringLiteral("usageCounts")).toMap();
     EXPECT_EQ(counts, (QVariantMap{{QDate::currentDate().toString(Qt::ISODate),
-                                    QVariantMap{{QStringLiteral("menu_open"), qint64(2)}}}}));
+                                    QVariantMap{{QStringLiteral("menu_open"), qint64(2)},
+                                                {QStringLiteral("badge_drag"), qint64(1)}}}}));
     const QAction* share = find(menu, QStringLiteral("Share Usage Counts"));
     ASSERT_NE(share, nullptr);
     EXPECT_TRUE(share->isVisible());

@@ -1,6 +1,6 @@
-#include "app/BuildSettings.h"
 #include "app/HalcottLinks.h"
 #include "app/MenuNotice.h"
+#include "base/BuildSettings.h"
 #include "support/AlertWatcher.h"
 
 #include <QAction>

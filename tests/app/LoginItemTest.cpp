@@ -1,5 +1,5 @@
-#include "app/BuildSettings.h"
 #include "app/LoginItem.h"
+#include "base/BuildSettings.h"
 #include "platform/Autostart.h"
 #include "platform/Defaults.h"
 #include "support/AlertWatcher.h"

@@ -1,13 +1,13 @@
 #include "app/AppDelegate.h"
-#include "app/Settings.h"
-#include "app/Theme.h"
-#include "display/DisplayLabeler.h"
 #include "platform/Defaults.h"
+#include "presentation/DisplayLabeler.h"
 #include "presentation/LabelWindow.h"
+#include "presentation/Settings.h"
+#include "presentation/Theme.h"
 #include "support/FakePlatform.h"
+#include "support/FreshDefaults.h"
 #include "usage/UsageConsent.h"
 #include "usage/UsageStore.h"
-#include "support/FreshDefaults.h"
 
 #include <QAction>
 #include <QColorDialog>

@@ -1,13 +1,13 @@
 #include "app/AppDelegate.h"
 #include "app/RemoteControl.h"
 #include "platform/Defaults.h"
+#include "presentation/DisplayLabeler.h"
 #include "presentation/OverlayPresenter.h"
-#include "display/DisplayLabeler.h"
 #include "support/FakePlatform.h"
+#include "support/FreshDefaults.h"
 #include "support/PrivateBus.h"
 #include "usage/UsageConsent.h"
 #include "usage/UsageStore.h"
-#include "support/FreshDefaults.h"
 
 #include <QAction>
 #include <QDBusConnectionInterface>

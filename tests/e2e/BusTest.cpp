@@ -146,8 +146,12 @@ TEST_F(WaylandTest, TheSessionIsNamedOnceInTheLogAndBelowTheTitle)
     const std::string line = "Vantora: running on XWayland; the pointer is only followed over X11 windows and hot keys "
                              "work only while an X11 window has focus. Bind vantora --identify to a shortcut in your "
                              "desktop's settings.";
-    const auto lines = app().stderrLines();
-    EXPECT_EQ(std::count(lines.begin(), lines.end(), line), 1) << app().logs();
+    const auto count = [&] {
+        const auto lines = app().stderrLines();
+        return std::count(lines.begin(), lines.end(), line);
+    };
+    EXPECT_TRUE(waitUntil([&] { return count() > 0; }, 5s)) << app().logs();
+    EXPECT_EQ(count(), 1) << app().logs();
 
     const OpenMenu menu = openTrayMenu();
     ASSERT_GE(menu.rows.size(), 3u);

@@ -1,6 +1,6 @@
 #include "platform/QtHttpClient.h"
 
-#include "app/BuildSettings.h"
+#include "base/BuildSettings.h"
 #include "support/HttpsServer.h"
 
 #include <QSslCertificate>

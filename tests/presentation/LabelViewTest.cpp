@@ -1,7 +1,7 @@
-#include "app/Theme.h"
 #include "display/LabelModel.h"
 #include "presentation/DistanceBar.h"
 #include "presentation/LabelView.h"
+#include "presentation/Theme.h"
 
 #include <QCoreApplication>
 #include <QFontMetricsF>

@@ -6,8 +6,6 @@
 #include "presentation/LabelView.h"
 #include "presentation/LabelWindow.h"
 #include "support/FakeScreens.h"
-#include "usage/UsageConsent.h"
-#include "usage/UsageStore.h"
 #include "support/FreshDefaults.h"
 
 #include <QApplication>
@@ -15,6 +13,7 @@
 #include <QMouseEvent>
 #include <QFile>
 #include <QMenu>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -83,11 +82,11 @@ TEST_F(LabelWindowTest, ARememberedOffsetIsUsedAndPulledBackIntoTheVisibleFrame)
     EXPECT_EQ(PositionStore::savedOffset(QStringLiteral("v610-m160-s0-Projector"), QString()), (Point{-5000, 40}));
 }
 
-TEST_F(LabelWindowTest, AltDragMovesFreelyThenClampsSavesAndCounts)
+TEST_F(LabelWindowTest, AltDragMovesFreelyThenClampsSavesAndSaysSo)
 {
-    UsageConsent::set(UsageConsent::yes);
     auto window = windowOn({0, 0, 800, 800});
     window->show();
+    QSignalSpy dropped(window.get(), &LabelWindow::dragFinished);
     const Point start = window->frame().origin();
     const Point centreBefore = window->badgeCenter();
 
@@ -105,20 +104,20 @@ TEST_F(LabelWindowTest, AltDragMovesFreelyThenClampsSavesAndCounts)
     EXPECT_EQ(frame.center().x, 0) << "dropped off the display, the badge comes back to its edge";
     EXPECT_EQ(window->badgeCenter(), frame.center());
     EXPECT_EQ(PositionStore::savedOffset(QStringLiteral("v610-m160-s0-Projector"), QString()), frame.origin());
-    const auto counts = UsageStore::all();
-    ASSERT_EQ(counts.size(), 1);
-    EXPECT_EQ(counts.first().value(QStringLiteral("badge_drag")), 1);
+    EXPECT_EQ(dropped.size(), 1);
 }
 
-TEST_F(LabelWindowTest, AnAltClickWithoutMovementStillSavesAndCounts)
+TEST_F(LabelWindowTest, AnAltClickWithoutMovementStillSavesAndSaysSo)
 {
-    UsageConsent::set(UsageConsent::yes);
     auto window = windowOn({0, 0, 800, 800});
     window->show();
+    // The place is stored by the time the drop is announced.
+    std::optional<Point> savedWhenDropped;
+    QObject::connect(window.get(), &LabelWindow::dragFinished, [&] {
+        savedWhenDropped = PositionStore::savedOffset(QStringLiteral("v610-m160-s0-Projector"), QString());
+    });
     QTest::mouseClick(window.get(), Qt::LeftButton, Qt::AltModifier, QPoint(5, 35));
-    EXPECT_EQ(PositionStore::savedOffset(QStringLiteral("v610-m160-s0-Projector"), QString()),
-              window->frame().origin());
-    EXPECT_EQ(UsageStore::all().first().value(QStringLiteral("badge_drag")), 1);
+    EXPECT_EQ(savedWhenDropped, window->frame().origin());
 }
 
 TEST_F(LabelWindowTest, CtrlClickOpensTheMenuAndWinsOverAlt)

@@ -1,17 +1,17 @@
 #include "usage/ConsentAlert.h"
 #include "usage/UsageMenu.h"
 
-#include "app/BuildSettings.h"
+#include "base/BuildSettings.h"
 #include "platform/Defaults.h"
 #include "platform/WakeWatcher.h"
 #include "support/AlertWatcher.h"
 #include "support/FakeHttpClient.h"
+#include "support/FreshDefaults.h"
 #include "usage/UsageConsent.h"
 #include "usage/UsageDay.h"
 #include "usage/UsageReporter.h"
 #include "usage/UsageSchedule.h"
 #include "usage/UsageStore.h"
-#include "support/FreshDefaults.h"
 
 #include <QAction>
 #include <QFile>

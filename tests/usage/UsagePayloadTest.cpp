@@ -2,8 +2,8 @@
 #include "usage/UsageConsent.h"
 #include "usage/UsagePayload.h"
 
-#include "app/AppVersion.h"
-#include "app/BuildSettings.h"
+#include "base/AppVersion.h"
+#include "base/BuildSettings.h"
 #include "platform/Defaults.h"
 #include "support/FreshDefaults.h"
 

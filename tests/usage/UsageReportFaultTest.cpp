@@ -1,7 +1,7 @@
 #include "usage/UsageReporter.h"
 
+#include "base/BuildSettings.h"
 #include "FixedClock.h"
-#include "app/BuildSettings.h"
 #include "platform/QtHttpClient.h"
 #include "support/FreshDefaults.h"
 #include "support/HttpsServer.h"

@@ -41,6 +41,9 @@ protected:
     void storeDay(const char* day) { UsageStore::increment(QStringLiteral("menu_open"), QString::fromLatin1(day), clock); }
     static std::optional<QString> lastAttempt() { return Defaults::standard().string(lastAttemptKey); }
     void settle() { QTest::qWait(30); }
+    // A report goes out only once its outcome can be saved, a write that
+    // runs in the background.
+    void awaitExchanges(size_t count) { QTest::qWaitFor([&] { return client.exchanges.size() >= count; }, 5000); }
 
     QDateTime now = QDateTime::fromString(QStringLiteral("2024-05-31T08:00:00Z"), Qt::ISODate);
     const DayClock clock{QTimeZone("Europe/Berlin"), [this] { return now; }};
@@ -95,7 +98,7 @@ TEST_F(UsageScheduleTest, StartChecksAtOnceAndAnAttemptIsMadeOncePerDay)
     now = QDateTime::fromString(QStringLiteral("2024-05-31T22:30:00Z"), Qt::ISODate);
     Q_EMIT wake.woke();
     EXPECT_FALSE(schedule->running()) << "the wake check runs as a task of its own";
-    settle();
+    awaitExchanges(1);
     ASSERT_EQ(client.exchanges.size(), 1u);
     client.answerNext(FakeHttpClient::status(200));
     EXPECT_EQ(lastAttempt(), QStringLiteral("2024-06-01"));
@@ -110,7 +113,7 @@ TEST_F(UsageScheduleTest, ChecksWhileACycleRunsAreDroppedAndTheDayOfTheStartingC
     now = QDateTime::fromString(QStringLiteral("2024-05-31T21:59:59Z"), Qt::ISODate); // 23:59:59 in Berlin
     makeSchedule();
     schedule->start();
-    settle();
+    awaitExchanges(1);
     ASSERT_EQ(client.exchanges.size(), 1u);
     EXPECT_TRUE(schedule->running());
 
@@ -142,14 +145,14 @@ TEST_F(UsageScheduleTest, AnOfflineAttemptLeavesTheDayOpenAndTheNextCheckTriesAg
     storeDay("2024-05-30");
     makeSchedule();
     schedule->start();
-    settle();
+    awaitExchanges(1);
     ASSERT_EQ(client.exchanges.size(), 1u);
     client.answerNext(FakeHttpClient::failure(TransportError::Kind::offline, QStringLiteral("no network")));
     EXPECT_FALSE(schedule->running());
     EXPECT_EQ(lastAttempt(), QStringLiteral("2024-05-29"));
 
     schedule->tick();
-    settle();
+    awaitExchanges(2);
     ASSERT_EQ(client.exchanges.size(), 2u);
     client.answerNext(FakeHttpClient::status(503));
     EXPECT_EQ(lastAttempt(), QStringLiteral("2024-05-31"));

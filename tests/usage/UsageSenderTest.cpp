@@ -1,7 +1,7 @@
 #include "usage/UsagePayload.h"
 #include "usage/UsageSender.h"
 
-#include "app/BuildSettings.h"
+#include "base/BuildSettings.h"
 #include "platform/Defaults.h"
 #include "platform/QtHttpClient.h"
 #include "support/FakeHttpClient.h"

@@ -1,6 +1,6 @@
 #include "platform/x11/X11GlobalKeys.h"
 
-#include "platform/Log.h"
+#include "base/Log.h"
 
 #include <QCoreApplication>
 #include <QKeySequence>

@@ -8,6 +8,10 @@
 #include "platform/x11/X11Pointer.h"
 #include "platform/x11/X11Screens.h"
 
+#include <QAbstractEventDispatcher>
+
+#include <xcb/xcb.h>
+
 namespace vantora {
 
 X11Platform::X11Platform()
@@ -15,6 +19,12 @@ X11Platform::X11Platform()
     , screens_(std::make_unique<X11Screens>(x11_))
 {
     if (x11_) {
+        // Qt's X11 plugin leaves some requests in the buffer until something
+        // else flushes it: opacity changes made from a timer would freeze a
+        // fade. Flushing before the loop sleeps sends them; at rest the loop
+        // does not run, so this costs nothing then.
+        QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
+                         &flusher_, [connection = x11_->connection] { xcb_flush(connection); });
         globalKeys_ = std::make_unique<X11GlobalKeys>(*x11_);
         pointer_ = std::make_unique<X11Pointer>(*x11_, *screens_);
     } else {

@@ -3,6 +3,8 @@
 #include "platform/Platform.h"
 #include "platform/x11/X11Connection.h"
 
+#include <QObject>
+
 #include <memory>
 #include <optional>
 
@@ -29,6 +31,8 @@ public:
 
 private:
     std::optional<X11Connection> x11_;
+    // Ends the flush before the loop sleeps with the platform.
+    QObject flusher_;
     std::unique_ptr<X11Screens> screens_;
     std::unique_ptr<GlobalKeys> globalKeys_;
     std::unique_ptr<PointerSource> pointer_;

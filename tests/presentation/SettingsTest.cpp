@@ -1,5 +1,5 @@
-#include "app/Settings.h"
 #include "platform/Defaults.h"
+#include "presentation/Settings.h"
 #include "support/FreshDefaults.h"
 
 #include <QFile>

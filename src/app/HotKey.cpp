@@ -1,7 +1,7 @@
-#include "hotkeys/HotKey.h"
+#include "app/HotKey.h"
 
+#include "base/Log.h"
 #include "platform/GlobalKeys.h"
-#include "platform/Log.h"
 
 #include <QTimer>
 

@@ -1,6 +1,6 @@
-#include "app/AppVersion.h"
+#include "base/AppVersion.h"
 
-#include "app/BuildSettings.h"
+#include "base/BuildSettings.h"
 
 #include <QRegularExpression>
 

@@ -1,6 +1,6 @@
-#include "app/Settings.h"
-#include "app/Theme.h"
 #include "platform/Defaults.h"
+#include "presentation/Settings.h"
+#include "presentation/Theme.h"
 #include "support/AlertWatcher.h"
 #include "support/FreshDefaults.h"
 

@@ -1,5 +1,5 @@
-#include "app/AppVersion.h"
-#include "app/BuildSettings.h"
+#include "base/AppVersion.h"
+#include "base/BuildSettings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
-#include "display/DisplayLabeler.h"
+#include "presentation/DisplayLabeler.h"
 
-#include "app/Settings.h"
 #include "display/DisplayInfo.h"
 #include "display/LabelModel.h"
 #include "platform/PointerSource.h"
 #include "platform/ScreenList.h"
 #include "presentation/FloatingWindow.h"
 #include "presentation/LabelWindow.h"
+#include "presentation/Settings.h"
 
 #include <QMenu>
 
@@ -67,6 +67,7 @@ void DisplayLabeler::rebuild()
             continue;
         auto window = std::make_unique<LabelWindow>(std::move(*info), compact);
         window->setContextMenu(contextMenu_);
+        connect(window.get(), &LabelWindow::dragFinished, this, &DisplayLabeler::badgeDragged);
         windows_.push_back(std::move(window));
     }
 

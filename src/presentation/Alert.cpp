@@ -1,4 +1,4 @@
-#include "app/Alert.h"
+#include "presentation/Alert.h"
 
 #include <QMessageBox>
 

@@ -1,4 +1,4 @@
-#include "hotkeys/HotKey.h"
+#include "app/HotKey.h"
 #include "support/FakeGlobalKeys.h"
 
 #include <QCoreApplication>

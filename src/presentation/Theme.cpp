@@ -1,8 +1,8 @@
-#include "app/Theme.h"
+#include "presentation/Theme.h"
 
-#include "app/Alert.h"
-#include "app/Settings.h"
-#include "platform/Log.h"
+#include "base/Log.h"
+#include "presentation/Alert.h"
+#include "presentation/Settings.h"
 
 namespace vantora {
 

@@ -1,6 +1,6 @@
-#include "display/DisplayLabeler.h"
 #include "display/LabelModel.h"
 #include "platform/Defaults.h"
+#include "presentation/DisplayLabeler.h"
 #include "presentation/LabelWindow.h"
 #include "support/FakePointer.h"
 #include "support/FakeScreens.h"

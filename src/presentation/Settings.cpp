@@ -1,7 +1,7 @@
-#include "app/Settings.h"
+#include "presentation/Settings.h"
 
+#include "base/Log.h"
 #include "platform/Defaults.h"
-#include "platform/Log.h"
 
 #include <QVariantList>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "display/Geometry.h"
+#include "base/Geometry.h"
 #include "display/MouseTracker.h"
 
 #include <QObject>
@@ -52,6 +52,10 @@ public:
     // The direction of a badge's arrow: from the badge's centre toward the
     // pointer.
     static double arrowAngle(Point pointer, Point badgeCenter);
+
+Q_SIGNALS:
+    // The user dropped a badge at a new place.
+    void badgeDragged();
 
 private:
     // A badge on every display, told where the pointer is before it shows.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Expected.h"
+#include "base/Expected.h"
 
 #include <QString>
 #include <QVariantMap>

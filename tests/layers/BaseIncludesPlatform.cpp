@@ -1,0 +1,2 @@
+#include "base/Geometry.h"
+#include "platform/Defaults.h"

@@ -1,0 +1,2 @@
+#include "display/LabelModel.h"
+#include "presentation/LabelWindow.h"

@@ -1,0 +1,2 @@
+#include "platform/Defaults.h"
+#include "platform/x11/X11Connection.h"

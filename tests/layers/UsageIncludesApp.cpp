@@ -1,0 +1,2 @@
+#include "usage/UsageStore.h"
+#include "app/AppDelegate.h"
