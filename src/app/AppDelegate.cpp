@@ -104,30 +104,47 @@ void AppDelegate::registerHotKeys()
          }},
     };
 
+    for (const Combination& combination : combinations) {
+        const std::size_t index = hotKeyStates_.size();
+        hotKeyStates_.push_back({combination.name, std::nullopt});
+        hotKey_->registerKey(combination.keyCode, controlOptionCommand, combination.onFire,
+                             [this, index](HotKey::Registration registration) {
+                                 hotKeyStates_[index].second = registration;
+                                 showHotKeyNotices();
+                             });
+    }
+}
+
+// The notices follow the desktop's latest answers: below the title and the
+// launch notice, the taken ones first.
+void AppDelegate::showHotKeyNotices()
+{
+    for (const QPointer<QAction>& notice : hotKeyNotices_)
+        delete notice.data();
+    hotKeyNotices_.clear();
+
+    QStringList waiting;
     QStringList taken;
     QStringList failed;
-    for (const Combination& combination : combinations) {
-        switch (hotKey_->registerKey(combination.keyCode, controlOptionCommand, combination.onFire)) {
-        case HotKey::Registration::registered:
-            break;
-        case HotKey::Registration::taken:
-            taken.append(combination.name);
-            break;
-        case HotKey::Registration::failed:
-            failed.append(combination.name);
-            break;
-        }
+    for (const auto& [name, registration] : hotKeyStates_) {
+        if (registration == HotKey::Registration::waiting)
+            waiting.append(name);
+        else if (registration == HotKey::Registration::taken)
+            taken.append(name);
+        else if (registration == HotKey::Registration::failed)
+            failed.append(name);
     }
-    // Below the title and the launch notice, the taken ones first.
     int position = launchNotice_ ? 2 : 1;
     const auto insertNotice = [&](const QString& prefix, const QStringList& names) {
         if (names.isEmpty())
             return;
         QAction* notice = MenuNotice::item(prefix + names.join(QStringLiteral(", ")), menu_.get());
         menu_->insertAction(menu_->actions().value(position++), notice);
+        hotKeyNotices_.push_back(notice);
     };
     insertNotice(QStringLiteral("Taken by another app, use the menu: "), taken);
     insertNotice(QStringLiteral("Could not set up, use the menu: "), failed);
+    insertNotice(QStringLiteral("Waiting for your approval, use the menu: "), waiting);
 }
 
 void AppDelegate::createStatusItem()

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "app/HotKey.h"
+
 #include <QObject>
 #include <QPointer>
 
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 class QAction;
 class QColor;
@@ -15,7 +19,6 @@ class QSystemTrayIcon;
 namespace vantora {
 
 class DisplayLabeler;
-class HotKey;
 class OverlayPresenter;
 class Platform;
 class UsageMenu;
@@ -73,9 +76,14 @@ private:
     void createStatusItem();
     void buildMenu();
     void registerHotKeys();
+    void showHotKeyNotices();
     QAction* addCommand(const QString& title, void (AppDelegate::*command)());
 
     Platform& platform_;
+    // Each hot key's name and the desktop's latest answer, in the order
+    // they were asked for.
+    std::vector<std::pair<QString, std::optional<HotKey::Registration>>> hotKeyStates_;
+    std::vector<QPointer<QAction>> hotKeyNotices_;
     std::unique_ptr<DisplayLabeler> labeler_;
     std::unique_ptr<OverlayPresenter> overlay_;
     std::unique_ptr<HotKey> hotKey_;

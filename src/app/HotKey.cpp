@@ -59,32 +59,56 @@ std::optional<QKeyCombination> HotKey::translate(std::uint32_t keyCode, std::uin
     return QKeyCombination(qt, entry->second);
 }
 
-HotKey::Registration HotKey::registerKey(std::uint32_t keyCode, std::uint32_t modifiers, std::function<void()> onFire)
+void HotKey::registerKey(std::uint32_t keyCode, std::uint32_t modifiers, std::function<void()> onFire,
+                         Answered answered)
 {
     installHandlerIfNeeded();
 
     const std::uint32_t id = nextID_++;
     const auto combination = translate(keyCode, modifiers);
-    // An unknown key code is a failure of its own; 0 is not a status any
-    // service returns for a refusal.
-    const Expected<GlobalKeys::Ref, GlobalKeys::Refusal> ref =
-        combination ? keys_.grab(*combination, id) : unexpected(GlobalKeys::Refusal{0, false});
-    if (!ref) {
-        Log::write(QStringLiteral("hotkey registration failed (status=%1, keyCode=%2) \u2014 skipping; use the menu.")
-                       .arg(ref.error().status)
-                       .arg(keyCode));
-        return ref.error().taken ? Registration::taken : Registration::failed;
+    if (!combination) {
+        // An unknown key code is a failure of its own; 0 is not a status any
+        // service returns for a refusal.
+        QTimer::singleShot(0, this, [this, id, keyCode, answered = std::move(answered)] {
+            this->answered(id, keyCode, {GlobalKeys::Answer::Kind::failed, 0}, answered);
+        });
+        return;
     }
     handlers_.emplace(id, std::move(onFire));
-    refs_.emplace(id, *ref);
-    return Registration::registered;
+    refs_.emplace(id, keys_.grab(*combination, id,
+                                 [this, id, keyCode, answered = std::move(answered)](GlobalKeys::Answer answer) {
+                                     this->answered(id, keyCode, answer, answered);
+                                 }));
+}
+
+void HotKey::answered(std::uint32_t id, std::uint32_t keyCode, GlobalKeys::Answer answer, const Answered& tell)
+{
+    using Kind = GlobalKeys::Answer::Kind;
+    granted_[id] = answer.kind == Kind::granted;
+    if (answer.kind == Kind::taken || answer.kind == Kind::failed) {
+        Log::write(QStringLiteral("hotkey registration failed (status=%1, keyCode=%2) \u2014 skipping; use the menu.")
+                       .arg(answer.status)
+                       .arg(keyCode));
+    }
+    switch (answer.kind) {
+    case Kind::granted:
+        return tell(Registration::registered);
+    case Kind::waiting:
+        return tell(Registration::waiting);
+    case Kind::taken:
+        return tell(Registration::taken);
+    case Kind::failed:
+        return tell(Registration::failed);
+    }
 }
 
 std::vector<std::uint32_t> HotKey::registeredIds() const
 {
     std::vector<std::uint32_t> ids;
-    for (const auto& [id, ref] : refs_)
-        ids.push_back(id);
+    for (const auto& [id, granted] : granted_) {
+        if (granted)
+            ids.push_back(id);
+    }
     return ids;
 }
 
@@ -98,7 +122,7 @@ void HotKey::installHandlerIfNeeded()
 void HotKey::pressed(std::uint32_t id)
 {
     const auto handler = handlers_.find(id);
-    if (handler == handlers_.end())
+    if (handler == handlers_.end() || !granted_[id])
         return;
     // Run after the event dispatch has returned, so the callback may open
     // menus, windows or animations freely.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/GlobalKeys.h"
+
 #include <QKeyCombination>
 #include <QObject>
 
@@ -9,8 +11,6 @@
 #include <optional>
 
 namespace vantora {
-
-class GlobalKeys;
 
 // Registers system-wide key combinations and runs a callback, in a later turn
 // of the event loop, for each press. Callers name keys by the virtual key codes
@@ -31,29 +31,34 @@ public:
     // What became of a registration.
     enum class Registration {
         registered,
-        taken,  // another program holds the combination
-        failed, // the desktop could not set it up for another reason
+        waiting, // for the user's approval in the desktop's settings
+        taken,   // another program holds the combination
+        failed,  // the desktop could not set it up for another reason
     };
+    using Answered = std::function<void(Registration)>;
 
     explicit HotKey(GlobalKeys& keys, QObject* parent = nullptr);
     ~HotKey() override;
 
-    // Anything but registered comes with a log line.
-    Registration registerKey(std::uint32_t keyCode, std::uint32_t modifiers, std::function<void()> onFire);
+    // The desktop answers later, in another turn of the event loop, and
+    // again whenever its answer changes; a refusal comes with a log line.
+    void registerKey(std::uint32_t keyCode, std::uint32_t modifiers, std::function<void()> onFire, Answered answered);
 
     // The desktop combination for a key code and modifier mask; absent for a
     // key code the registry does not know.
     static std::optional<QKeyCombination> translate(std::uint32_t keyCode, std::uint32_t modifiers);
 
-    // The ids that registered successfully, in ascending order.
+    // The ids the desktop last granted, in ascending order.
     std::vector<std::uint32_t> registeredIds() const;
 
 private:
     void installHandlerIfNeeded();
+    void answered(std::uint32_t id, std::uint32_t keyCode, GlobalKeys::Answer answer, const Answered& tell);
     void pressed(std::uint32_t id);
 
     GlobalKeys& keys_;
     std::map<std::uint32_t, std::uint32_t> refs_; // id to the service's ref
+    std::map<std::uint32_t, bool> granted_;
     std::map<std::uint32_t, std::function<void()>> handlers_;
     bool handlerInstalled_ = false;
     std::uint32_t nextID_ = 1;

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "base/Expected.h"
-
 #include <QKeyCombination>
 
 #include <cstdint>
@@ -16,13 +14,23 @@ class GlobalKeys
 public:
     // The service's handle of one grab.
     using Ref = std::uint32_t;
-    // Why a grab was refused: the service's status code (on X11 the protocol
-    // error), and whether it says that another program holds the combination.
-    struct Refusal
+    // What the service made of a grab.
+    struct Answer
     {
+        enum class Kind {
+            granted,
+            waiting, // for the user's approval; another answer follows
+            taken,   // another program holds the combination
+            failed,  // the service could not set it up for another reason
+        };
+        Kind kind = Kind::granted;
+        // The service's status code of a refusal (on X11 the protocol error).
         int status = 0;
-        bool taken = false;
     };
+    // Called with each answer to a grab, always in a later turn of the event
+    // loop than the grab itself; again whenever the answer changes (the user
+    // approves, the keyboard changes under a grab).
+    using Answered = std::function<void(Answer)>;
     // Called with the caller's id for each press of a grabbed combination
     // (once while it is held: auto-repeat makes no new presses), from inside
     // the window-system event dispatch.
@@ -34,8 +42,9 @@ public:
     virtual bool installHandler(Handler handler) = 0;
     virtual void removeHandler() = 0;
 
-    // Grabs the combination, whose presses are then reported with id.
-    virtual Expected<Ref, Refusal> grab(QKeyCombination combination, std::uint32_t id) = 0;
+    // Asks for the combination, whose presses are then reported with id. The
+    // ref names the grab for release whatever the answer.
+    virtual Ref grab(QKeyCombination combination, std::uint32_t id, Answered answered) = 0;
     virtual void release(Ref ref) = 0;
 };
 

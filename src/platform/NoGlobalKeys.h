@@ -2,6 +2,8 @@
 
 #include "platform/GlobalKeys.h"
 
+#include <QTimer>
+
 namespace vantora {
 
 // For a desktop that offers no global key service: every grab is refused, so
@@ -14,7 +16,11 @@ public:
 
     bool installHandler(Handler) override { return true; }
     void removeHandler() override {}
-    Expected<Ref, Refusal> grab(QKeyCombination, std::uint32_t) override { return unexpected(Refusal{unavailable}); }
+    Ref grab(QKeyCombination, std::uint32_t, Answered answered) override
+    {
+        QTimer::singleShot(0, [answered = std::move(answered)] { answered({Answer::Kind::failed, unavailable}); });
+        return 0;
+    }
     void release(Ref) override {}
 };
 

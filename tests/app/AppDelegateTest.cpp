@@ -61,6 +61,8 @@ protected:
         delegate_->setLaunchNotice(std::move(notice));
         testing::internal::CaptureStderr(); // the offscreen platform has no tray
         delegate_->applicationDidFinishLaunching();
+        // The desktop answers the hot keys in a later turn.
+        QCoreApplication::processEvents();
         launchLog_ = QString::fromStdString(testing::internal::GetCapturedStderr());
         ASSERT_NE(delegate_->menu(), nullptr);
     }
@@ -251,6 +253,29 @@ TEST_F(AppDelegateTest, WithConsentTheLaunchReportsACompletedDayAndEveryOpeningC
     ASSERT_NE(share, nullptr);
     EXPECT_TRUE(share->isVisible());
     EXPECT_TRUE(share->isChecked());
+}
+
+// A desktop that asks the user before it grants a key: the notice says so
+// while it waits and goes once the key is granted.
+TEST_F(AppDelegateTest, TheHotKeyNoticesFollowTheDesktopsLaterAnswers)
+{
+    platform_.keys.holdAnswers = true;
+    launchWithDefaults("{}");
+    const auto noticeBelowTitle = [&] {
+        const QAction* row = delegate_->menu()->actions().value(1);
+        return row && !row->isSeparator() && !row->isEnabled() ? row->text() : QString();
+    };
+    EXPECT_EQ(noticeBelowTitle(), QString()) << "no answer yet, nothing to say";
+
+    using Kind = GlobalKeys::Answer::Kind;
+    platform_.keys.answer(1, {Kind::waiting});
+    platform_.keys.answer(2, {Kind::granted});
+    EXPECT_EQ(noticeBelowTitle(), QStringLiteral("Waiting for your approval, use the menu: Ctrl+Alt+Super+I"));
+
+    platform_.keys.answer(1, {Kind::granted});
+    EXPECT_EQ(noticeBelowTitle(), QString());
+    platform_.keys.answer(2, {Kind::taken, test::FakeGlobalKeys::badAccess});
+    EXPECT_EQ(noticeBelowTitle(), takenPrefix + QStringLiteral("Ctrl+Alt+Super+Q"));
 }
 
 TEST_F(AppDelegateTest, ALaunchNoticeIsLoggedOnceAndShownBelowTheTitleAboveRefusedHotKeys)

@@ -16,6 +16,17 @@ constexpr std::uint32_t keyI = 34;
 constexpr std::uint32_t keyQ = 12;
 constexpr std::uint32_t controlOptionCommand = HotKey::controlKey | HotKey::optionKey | HotKey::cmdKey;
 
+// Registers and waits for the desktop's first answer.
+std::optional<HotKey::Registration> registerKey(HotKey& registry, std::uint32_t keyCode, std::function<void()> onFire)
+{
+    std::optional<HotKey::Registration> answer;
+    registry.registerKey(keyCode, controlOptionCommand, std::move(onFire),
+                         [&answer](HotKey::Registration registration) { answer = registration; });
+    EXPECT_EQ(answer, std::nullopt) << "answered before the loop turned";
+    QTest::qWaitFor([&] { return answer.has_value(); }, 1000);
+    return answer;
+}
+
 TEST(HotKey, TranslatesKeyCodesAndModifierMasks)
 {
     EXPECT_EQ(HotKey::translate(keyI, controlOptionCommand),
@@ -32,11 +43,11 @@ TEST(HotKey, CountsIdsFromOneInstallsTheHandlerOnceAndNeverReusesARefusedId)
 
     keys.refuseNext = FakeGlobalKeys::badAccess;
     testing::internal::CaptureStderr();
-    EXPECT_EQ(registry.registerKey(keyQ, controlOptionCommand, [] {}), HotKey::Registration::taken);
+    EXPECT_EQ(registerKey(registry, keyQ, [] {}), HotKey::Registration::taken);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "Vantora: hotkey registration failed (status=10, keyCode=12) \u2014 skipping; use the menu.\n");
 
-    EXPECT_EQ(registry.registerKey(keyI, controlOptionCommand, [] {}), HotKey::Registration::registered);
+    EXPECT_EQ(registerKey(registry, keyI, [] {}), HotKey::Registration::registered);
     EXPECT_EQ(keys.installs, 1);
     EXPECT_EQ(registry.registeredIds(), std::vector<std::uint32_t>{2});
     EXPECT_EQ(keys.grabbed.size(), 1u);
@@ -66,7 +77,7 @@ TEST(HotKey, OnlyARefusalThatSaysSoCountsAsTaken)
         HotKey registry(keys);
         keys.refuseNext = c.status;
         testing::internal::CaptureStderr();
-        EXPECT_EQ(registry.registerKey(c.keyCode, controlOptionCommand, [] {}), c.registration);
+        EXPECT_EQ(registerKey(registry, c.keyCode, [] {}), c.registration);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), c.log);
     }
 }
@@ -76,7 +87,7 @@ TEST(HotKey, RunsTheCallbackOnceAfterTheEventDispatchAndIgnoresUnknownIds)
     FakeGlobalKeys keys;
     HotKey registry(keys);
     int fired = 0;
-    ASSERT_EQ(registry.registerKey(keyI, controlOptionCommand, [&fired] { ++fired; }), HotKey::Registration::registered);
+    ASSERT_EQ(registerKey(registry, keyI, [&fired] { ++fired; }), HotKey::Registration::registered);
 
     keys.press(1);
     keys.press(7);
@@ -90,8 +101,8 @@ TEST(HotKey, ReleasesEveryGrabAndTheHandlerWhenItEnds)
     FakeGlobalKeys keys;
     {
         HotKey registry(keys);
-        ASSERT_EQ(registry.registerKey(keyI, controlOptionCommand, [] {}), HotKey::Registration::registered);
-        ASSERT_EQ(registry.registerKey(keyQ, controlOptionCommand, [] {}), HotKey::Registration::registered);
+        ASSERT_EQ(registerKey(registry, keyI, [] {}), HotKey::Registration::registered);
+        ASSERT_EQ(registerKey(registry, keyQ, [] {}), HotKey::Registration::registered);
     }
     EXPECT_EQ(keys.released, (std::set<GlobalKeys::Ref>{101, 102}));
     EXPECT_EQ(keys.removals, 1);
@@ -103,11 +114,45 @@ TEST(HotKey, APressAfterTheRegistryEndedDoesNothing)
     int fired = 0;
     {
         HotKey registry(keys);
-        ASSERT_EQ(registry.registerKey(keyI, controlOptionCommand, [&fired] { ++fired; }), HotKey::Registration::registered);
+        ASSERT_EQ(registerKey(registry, keyI, [&fired] { ++fired; }), HotKey::Registration::registered);
         keys.press(1); // scheduled, then the registry goes away
     }
     QCoreApplication::processEvents();
     EXPECT_EQ(fired, 0);
+}
+
+// A desktop that asks the user first: the answer waits, presses count only
+// once it grants, and each later answer reaches the caller.
+TEST(HotKey, LaterAnswersReachTheCallerAndOnlyAGrantedKeyFires)
+{
+    FakeGlobalKeys keys;
+    keys.holdAnswers = true;
+    HotKey registry(keys);
+    std::vector<HotKey::Registration> answers;
+    int fired = 0;
+    registry.registerKey(keyI, controlOptionCommand, [&fired] { ++fired; },
+                         [&answers](HotKey::Registration registration) { answers.push_back(registration); });
+
+    using Kind = GlobalKeys::Answer::Kind;
+    keys.answer(1, {Kind::waiting});
+    keys.press(1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(fired, 0) << "not granted yet";
+    EXPECT_TRUE(registry.registeredIds().empty());
+
+    keys.answer(1, {Kind::granted});
+    keys.press(1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(fired, 1);
+    EXPECT_EQ(registry.registeredIds(), std::vector<std::uint32_t>{1});
+
+    testing::internal::CaptureStderr();
+    keys.answer(1, {Kind::taken, FakeGlobalKeys::badAccess});
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Vantora: hotkey registration failed (status=10, keyCode=34) \u2014 skipping; use the menu.\n");
+    EXPECT_EQ(answers, (std::vector{HotKey::Registration::waiting, HotKey::Registration::registered,
+                                    HotKey::Registration::taken}));
+    EXPECT_TRUE(registry.registeredIds().empty());
 }
 
 } // namespace

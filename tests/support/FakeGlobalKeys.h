@@ -3,6 +3,8 @@
 #include "platform/GlobalKeys.h"
 
 #include <QList>
+#include <QObject>
+#include <QTimer>
 
 #include <map>
 #include <set>
@@ -25,20 +27,22 @@ public:
         ++removals;
         handler_ = nullptr;
     }
-    Expected<Ref, Refusal> grab(QKeyCombination combination, std::uint32_t id) override
+    // Answers in a later turn of the event loop, as a desktop would, unless
+    // the test holds the answers back to give them itself.
+    Ref grab(QKeyCombination combination, std::uint32_t id, Answered answered) override
     {
-        if (refuseNext != 0) {
-            const int status = std::exchange(refuseNext, 0);
-            return unexpected(Refusal{status, status == badAccess});
-        }
-        if (refused.contains(combination))
-            return unexpected(Refusal{badAccess, true});
-        if (unavailable.contains(combination))
-            return unexpected(Refusal{badValue, false});
         const Ref ref = 100 + id;
-        grabbed[ref] = combination;
+        const Answer answer = decide(combination);
+        if (answer.kind == Answer::Kind::granted)
+            grabbed[ref] = combination;
+        answered_[id] = answered;
+        if (!holdAnswers)
+            QTimer::singleShot(0, &context_, [answered, answer] { answered(answer); });
         return ref;
     }
+
+    // Gives the answer to the grab asked for with id.
+    void answer(std::uint32_t id, Answer answer) { answered_.at(id)(answer); }
     void release(Ref ref) override { released.insert(ref); }
 
     // Delivers a press of the combination registered under id.
@@ -52,6 +56,7 @@ public:
     static constexpr int badAccess = 10;
     static constexpr int badValue = 2;
 
+    bool holdAnswers = false;
     int installs = 0;
     int removals = 0;
     // A status with which to refuse the next grab (taken when it is
@@ -65,7 +70,23 @@ public:
     std::set<Ref> released;
 
 private:
+    Answer decide(QKeyCombination combination)
+    {
+        using Kind = Answer::Kind;
+        if (refuseNext != 0) {
+            const int status = std::exchange(refuseNext, 0);
+            return {status == badAccess ? Kind::taken : Kind::failed, status};
+        }
+        if (refused.contains(combination))
+            return {Kind::taken, badAccess};
+        if (unavailable.contains(combination))
+            return {Kind::failed, badValue};
+        return {};
+    }
+
     Handler handler_;
+    std::map<std::uint32_t, Answered> answered_;
+    QObject context_;
 };
 
 } // namespace vantora::test

@@ -99,16 +99,30 @@ std::uint16_t X11GlobalKeys::modifierMask(Qt::KeyboardModifiers modifiers) const
     return mask;
 }
 
-Expected<GlobalKeys::Ref, GlobalKeys::Refusal> X11GlobalKeys::grab(QKeyCombination combination, std::uint32_t id)
+GlobalKeys::Ref X11GlobalKeys::grab(QKeyCombination combination, std::uint32_t id, Answered answered)
 {
     Grab grab;
     grab.id = id;
     grab.combination = combination;
-    if (const int status = take(grab); status != 0)
-        return unexpected(Refusal{status, status == XCB_ACCESS});
+    grab.answered = std::move(answered);
+    grab.status = take(grab);
     const Ref ref = nextRef_++;
     grabs_.emplace(ref, std::move(grab));
+    answer(ref);
     return ref;
+}
+
+void X11GlobalKeys::answer(Ref ref)
+{
+    // The timer lives as long as this object, so it guards the queued answer.
+    QTimer::singleShot(0, &mappingChanged_, [this, ref] {
+        const auto it = grabs_.find(ref);
+        if (it == grabs_.end())
+            return;
+        const int status = it->second.status;
+        using Kind = Answer::Kind;
+        it->second.answered({status == 0 ? Kind::granted : status == XCB_ACCESS ? Kind::taken : Kind::failed, status});
+    });
 }
 
 int X11GlobalKeys::take(Grab& grab)
@@ -151,10 +165,13 @@ void X11GlobalKeys::followKeyboardMapping()
     numLockMask_ = keymap_.numLockMask();
     readRepeat();
     for (auto& [ref, grab] : grabs_) {
-        if (const int status = take(grab); status != 0)
+        const int before = std::exchange(grab.status, take(grab));
+        if (grab.status != 0 && before == 0)
             Log::write(QStringLiteral("hotkey %1 lost after a keyboard change (status=%2); use the menu.")
                            .arg(QKeySequence(grab.combination).toString(QKeySequence::PortableText))
-                           .arg(status));
+                           .arg(grab.status));
+        if (grab.status != before)
+            answer(ref);
     }
     xcb_flush(x11_.connection);
 }

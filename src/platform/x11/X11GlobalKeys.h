@@ -27,7 +27,7 @@ public:
 
     bool installHandler(Handler handler) override;
     void removeHandler() override;
-    Expected<Ref, Refusal> grab(QKeyCombination combination, std::uint32_t id) override;
+    Ref grab(QKeyCombination combination, std::uint32_t id, Answered answered) override;
     void release(Ref ref) override;
 
 private:
@@ -37,6 +37,9 @@ private:
         QKeyCombination combination;
         std::vector<xcb_keycode_t> keycodes;
         std::uint16_t modifiers = 0;
+        Answered answered;
+        // The status of the last attempt: 0 when it holds.
+        int status = 0;
     };
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
@@ -50,6 +53,8 @@ private:
     int take(Grab& grab);
     void ungrab(const Grab& grab);
     std::vector<std::uint16_t> lockVariants() const;
+    // Tells the grab's owner what became of it, in a later turn of the loop.
+    void answer(Ref ref);
 
     X11Connection x11_;
     X11Keymap keymap_;
