@@ -24,6 +24,7 @@
 #include "display/MouseTracker.h"
 #include "platform/GlobalSpace.h"
 #include "platform/PointerSource.h"
+#include "platform/QtFloatingSurface.h"
 #include "platform/Screen.h"
 #include "platform/ScreenList.h"
 #include "platform/x11/X11Connection.h"
@@ -65,6 +66,10 @@ public:
     QScreen* qtScreen() const override { return nullptr; }
     QRectF toToolkit(const Rect& global) const override { return GlobalSpace::current().toQt(global); }
     Point fromToolkit(QPointF position) const override { return GlobalSpace::current().fromQt(position); }
+    std::unique_ptr<FloatingSurface> floatingSurface(QWidget& content, bool clickThrough) const override
+    {
+        return std::make_unique<QtFloatingSurface>(content, *this, clickThrough);
+    }
 
 private:
     QString name_;

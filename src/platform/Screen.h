@@ -11,8 +11,11 @@
 #include <optional>
 
 class QScreen;
+class QWidget;
 
 namespace vantora {
+
+class FloatingSurface;
 
 // The manufacturer numbers of a monitor, as its EDID gives them; all 0 when
 // the monitor has none.
@@ -50,6 +53,10 @@ public:
     // event's) lies.
     virtual QRectF toToolkit(const Rect& global) const = 0;
     virtual Point fromToolkit(QPointF position) const = 0;
+
+    // A floating surface on this display that shows content, which stays the
+    // caller's and must outlive it.
+    virtual std::unique_ptr<FloatingSurface> floatingSurface(QWidget& content, bool clickThrough) const = 0;
 };
 
 using ScreenPtr = std::shared_ptr<const Screen>;

@@ -4,7 +4,6 @@
 #include "display/LabelModel.h"
 #include "platform/PointerSource.h"
 #include "platform/ScreenList.h"
-#include "presentation/FloatingWindow.h"
 #include "presentation/LabelWindow.h"
 #include "presentation/Settings.h"
 
@@ -80,7 +79,7 @@ void DisplayLabeler::rebuild()
     applyMouse(sample.position, MouseTracker::isCapture(sample.modifiers));
 
     for (const auto& window : windows_)
-        FloatingWindow::orderFront(*window);
+        window->orderFront();
 }
 
 double DisplayLabeler::arrowAngle(Point pointer, Point badgeCenter)

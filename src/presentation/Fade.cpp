@@ -1,25 +1,23 @@
 #include "presentation/Fade.h"
 
-#include <QPointer>
+#include "platform/FloatingSurface.h"
+
 #include <QVariantAnimation>
 
 namespace vantora {
 
-QVariantAnimation* fadeWindows(std::vector<QWidget*> windows, double to, std::chrono::milliseconds duration,
-                               QObject* owner, std::function<void()> finished)
+QVariantAnimation* fadeSurfaces(std::vector<FloatingSurface*> surfaces, double to, std::chrono::milliseconds duration,
+                                QObject* owner, std::function<void()> finished)
 {
-    std::vector<QPointer<QWidget>> targets(windows.begin(), windows.end());
-    const double from = windows.empty() ? to : windows.front()->windowOpacity();
+    const double from = surfaces.empty() ? to : surfaces.front()->opacity();
 
     auto* animation = new QVariantAnimation(owner);
     animation->setStartValue(from);
     animation->setEndValue(to);
     animation->setDuration(int(duration.count()));
-    QObject::connect(animation, &QVariantAnimation::valueChanged, animation, [targets](const QVariant& value) {
-        for (const auto& window : targets) {
-            if (window)
-                window->setWindowOpacity(value.toDouble());
-        }
+    QObject::connect(animation, &QVariantAnimation::valueChanged, animation, [surfaces](const QVariant& value) {
+        for (FloatingSurface* surface : surfaces)
+            surface->setOpacity(value.toDouble());
     });
     QObject::connect(animation, &QVariantAnimation::finished, animation, [animation, finished = std::move(finished)] {
         if (finished)

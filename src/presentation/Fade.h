@@ -1,20 +1,21 @@
 #pragma once
 
-#include <QWidget>
+#include <QObject>
 
 #include <chrono>
 #include <functional>
 #include <vector>
 
-class QObject;
 class QVariantAnimation;
 
 namespace vantora {
 
-// Animates the opacity of a set of windows together, linearly, like one
-// animation group. The animation is a child of owner; finished runs once at
-// the end.
-QVariantAnimation* fadeWindows(std::vector<QWidget*> windows, double to, std::chrono::milliseconds duration,
-                               QObject* owner, std::function<void()> finished = {});
+class FloatingSurface;
+
+// Animates the opacity of a set of surfaces together, linearly, like one
+// animation group. The animation is a child of owner, which keeps the
+// surfaces alive while it runs; finished runs once at the end.
+QVariantAnimation* fadeSurfaces(std::vector<FloatingSurface*> surfaces, double to, std::chrono::milliseconds duration,
+                                QObject* owner, std::function<void()> finished = {});
 
 } // namespace vantora

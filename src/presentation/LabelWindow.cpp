@@ -2,13 +2,11 @@
 
 #include "display/LabelModel.h"
 #include "display/PositionStore.h"
-#include "presentation/FloatingWindow.h"
+#include "platform/FloatingSurface.h"
 #include "presentation/LabelView.h"
 
 #include <QMenu>
 #include <QMouseEvent>
-#include <QScreen>
-#include <QWindow>
 
 #include <algorithm>
 
@@ -26,9 +24,7 @@ LabelWindow::LabelWindow(DisplayInfo info, bool compact)
     , view_(new LabelView(*model_, compact, this))
 {
     setWindowTitle(QStringLiteral("Vantora Badge"));
-    FloatingWindow::configure(*this, /*clickThrough=*/true);
-    if (QScreen* screen = info_.screen()->qtScreen())
-        setScreen(screen);
+    surface_ = info_.screen()->floatingSurface(*this, /*clickThrough=*/true);
 
     const QSize fitting = view_->fittingSize();
     const Size size{double(fitting.width()), double(fitting.height())};
@@ -69,19 +65,19 @@ void LabelWindow::setIgnoresMouseEvents(bool ignore)
     if (ignore == ignoresMouseEvents_)
         return;
     ignoresMouseEvents_ = ignore;
-    // On the existing native window: changing the widget's flags would hide
-    // and recreate it.
-    if (QWindow* window = windowHandle())
-        window->setFlag(Qt::WindowTransparentForInput, ignore);
-    else
-        setWindowFlag(Qt::WindowTransparentForInput, ignore);
+    surface_->setClickThrough(ignore);
+}
+
+void LabelWindow::orderFront()
+{
+    surface_->show();
 }
 
 void LabelWindow::setFrameOrigin(Point origin)
 {
     frame_.x = origin.x;
     frame_.y = origin.y;
-    move(info_.screen()->toToolkit(frame_).topLeft().toPoint());
+    surface_->setFrame(frame_);
 }
 
 void LabelWindow::followViewSize(QSize size)

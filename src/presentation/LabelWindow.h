@@ -13,6 +13,7 @@
 
 namespace vantora {
 
+class FloatingSurface;
 class LabelModel;
 class LabelView;
 
@@ -41,6 +42,9 @@ public:
     QMenu* contextMenu() const { return contextMenu_; }
     void setContextMenu(QMenu* menu) { contextMenu_ = menu; }
 
+    // Shows the badge in front of everything, without activating the program.
+    void orderFront();
+
     bool ignoresMouseEvents() const { return ignoresMouseEvents_; }
     void setIgnoresMouseEvents(bool ignore);
 
@@ -67,6 +71,8 @@ private:
     Point pointerPosition(const QMouseEvent& event) const;
 
     DisplayInfo info_;
+    // Shows this widget on the display; its screen, in info_, outlives it.
+    std::unique_ptr<FloatingSurface> surface_;
     std::unique_ptr<LabelModel> model_;
     LabelView* view_;
     Rect frame_;

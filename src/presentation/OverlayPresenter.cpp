@@ -1,9 +1,9 @@
 #include "presentation/OverlayPresenter.h"
 
 #include "display/DisplayInfo.h"
+#include "platform/FloatingSurface.h"
 #include "platform/ScreenList.h"
 #include "presentation/Fade.h"
-#include "presentation/FloatingWindow.h"
 #include "presentation/OverlayView.h"
 #include "presentation/OverlayWindow.h"
 
@@ -41,7 +41,7 @@ void OverlayPresenter::flash()
 {
     stopShowing();
     for (const auto& window : windows_)
-        window->hide();
+        window->surface().hide();
     windows_.clear();
 
     const auto screens = screens_.screens();
@@ -71,7 +71,7 @@ void OverlayPresenter::showNext()
         return;
     OverlayWindow& window = *windows_[shown_++];
     connect(&window.view(), &OverlayView::firstFrameShown, this, &OverlayPresenter::windowDrawn);
-    FloatingWindow::orderFront(window);
+    window.surface().show();
     // Showing posts a request to paint the window whole. Delivered after the
     // display's first expose has had the window painted, it would paint and
     // send every pixel a second time.
@@ -94,10 +94,10 @@ void OverlayPresenter::windowDrawn()
 void OverlayPresenter::fadeIn()
 {
     drawTimer_.stop();
-    std::vector<QWidget*> targets;
+    std::vector<FloatingSurface*> targets;
     for (const auto& window : windows_)
-        targets.push_back(window.get());
-    fadeIn_ = fadeWindows(std::move(targets), 1.0, fadeDuration, this);
+        targets.push_back(&window->surface());
+    fadeIn_ = fadeSurfaces(std::move(targets), 1.0, fadeDuration, this);
 }
 
 void OverlayPresenter::stopShowing()
@@ -116,12 +116,13 @@ void OverlayPresenter::fadeOutAndClose()
     auto taken = std::make_shared<std::vector<std::unique_ptr<OverlayWindow>>>(std::move(windows_));
     windows_.clear();
 
-    std::vector<QWidget*> targets;
+    std::vector<FloatingSurface*> targets;
     for (const auto& window : *taken)
-        targets.push_back(window.get());
-    fadeWindows(std::move(targets), 0.0, fadeDuration, this, [taken] {
+        targets.push_back(&window->surface());
+    // The animation holds the windows until it ends.
+    fadeSurfaces(std::move(targets), 0.0, fadeDuration, this, [taken] {
         for (const auto& window : *taken)
-            window->hide();
+            window->surface().hide();
         taken->clear();
     });
 }

@@ -1,9 +1,8 @@
 #include "presentation/OverlayWindow.h"
 
-#include "presentation/FloatingWindow.h"
+#include "platform/FloatingSurface.h"
 #include "presentation/OverlayView.h"
 
-#include <QScreen>
 #include <QVBoxLayout>
 
 namespace vantora {
@@ -14,15 +13,16 @@ OverlayWindow::OverlayWindow(const DisplayInfo& info, const QColor& accent)
     view_ = new OverlayView(lines.title, lines.subtitle, accent, this);
 
     setWindowTitle(QStringLiteral("Vantora Identify"));
-    FloatingWindow::configure(*this, /*clickThrough=*/true);
+    screen_ = info.screen();
+    surface_ = screen_->floatingSurface(*this, /*clickThrough=*/true);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(view_);
 
-    if (QScreen* screen = info.screen()->qtScreen())
-        setScreen(screen);
-    setGeometry(info.screen()->toToolkit(info.screen()->frame()).toRect());
-    setWindowOpacity(0);
+    surface_->setFrame(screen_->frame());
+    surface_->setOpacity(0);
 }
+
+OverlayWindow::~OverlayWindow() = default;
 
 } // namespace vantora

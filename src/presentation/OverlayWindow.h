@@ -5,8 +5,11 @@
 #include <QColor>
 #include <QWidget>
 
+#include <memory>
+
 namespace vantora {
 
+class FloatingSurface;
 class OverlayView;
 
 // One identify overlay: a click-through window over the whole frame of its
@@ -18,10 +21,16 @@ class OverlayWindow : public QWidget
 public:
     OverlayWindow(const DisplayInfo& info, const QColor& accent);
 
+    ~OverlayWindow() override;
+
     const OverlayView& view() const { return *view_; }
+    FloatingSurface& surface() const { return *surface_; }
 
 private:
     OverlayView* view_;
+    // Shows this widget on the display, whose screen outlives it.
+    ScreenPtr screen_;
+    std::unique_ptr<FloatingSurface> surface_;
 };
 
 } // namespace vantora

@@ -65,7 +65,7 @@ TEST_F(LabelWindowTest, StandsInTheTopLeftCornerOfTheVisibleFrameWithoutARemembe
     EXPECT_EQ(window->badgeCenter(), frame.center());
     EXPECT_TRUE(window->ignoresMouseEvents());
     EXPECT_TRUE(window->windowFlags().testFlag(Qt::WindowTransparentForInput));
-    EXPECT_TRUE(window->windowFlags().testFlag(Qt::X11BypassWindowManagerHint));
+    EXPECT_TRUE(window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_EQ(window->model().text(), QStringLiteral("Projector \u00B7 #5 \u00B7 800\u00D7600"));
 }
 

@@ -144,7 +144,7 @@ TEST_F(OverlayPresenterTest, FlashCoversEveryScreenWithAClickThroughWindow)
         EXPECT_DOUBLE_EQ(window.windowOpacity(), 0.0);
 
         const Qt::WindowFlags flags = window.windowFlags();
-        for (const Qt::WindowType flag : {Qt::WindowTransparentForInput, Qt::X11BypassWindowManagerHint,
+        for (const Qt::WindowType flag : {Qt::WindowTransparentForInput, Qt::WindowStaysOnTopHint,
                                           Qt::FramelessWindowHint, Qt::WindowDoesNotAcceptFocus})
             EXPECT_TRUE(flags.testFlag(flag)) << std::hex << flag;
         EXPECT_TRUE(window.testAttribute(Qt::WA_ShowWithoutActivating));

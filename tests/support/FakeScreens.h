@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/GlobalSpace.h"
+#include "platform/QtFloatingSurface.h"
 #include "platform/ScreenList.h"
 
 #include <memory>
@@ -26,6 +27,10 @@ public:
     // Through the toolkit's own layout, in which every screen has scale 1.
     QRectF toToolkit(const Rect& global) const override { return GlobalSpace::current().toQt(global); }
     Point fromToolkit(QPointF position) const override { return GlobalSpace::current().fromQt(position); }
+    std::unique_ptr<FloatingSurface> floatingSurface(QWidget& content, bool clickThrough) const override
+    {
+        return std::make_unique<QtFloatingSurface>(content, *this, clickThrough);
+    }
 
     void setName(QString name) { name_ = std::move(name); }
     void setDisplayNumber(std::optional<std::uint32_t> number) { displayNumber_ = number; }

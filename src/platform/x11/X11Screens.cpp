@@ -1,6 +1,7 @@
 #include "platform/x11/X11Screens.h"
 
 #include "platform/Edid.h"
+#include "platform/QtFloatingSurface.h"
 #include "platform/WorkArea.h"
 #include "platform/x11/X11Reply.h"
 #include "platform/x11/X11WorkArea.h"
@@ -8,6 +9,7 @@
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
+#include <QWidget>
 
 #include <xcb/randr.h>
 
@@ -44,6 +46,17 @@ public:
     QScreen* qtScreen() const override { return screen_; }
     QRectF toToolkit(const Rect& global) const override { return desk_->toToolkit(global); }
     Point fromToolkit(QPointF position) const override { return desk_->fromToolkit(position); }
+
+    std::unique_ptr<FloatingSurface> floatingSurface(QWidget& content, bool clickThrough) const override
+    {
+        // Override-redirect keeps the window out of the window manager's
+        // hands: no decoration, no taskbar entry, no focus, on every desktop,
+        // above managed windows.
+        auto surface =
+            std::make_unique<QtFloatingSurface>(content, *this, clickThrough, Qt::X11BypassWindowManagerHint);
+        content.setAttribute(Qt::WA_X11DoNotAcceptFocus);
+        return surface;
+    }
 
 private:
     QPointer<QScreen> screen_;

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "base/Geometry.h"
+
+namespace vantora {
+
+// Where a badge or an identify card is drawn: a surface above everything on
+// one monitor, without decoration, never focused, never bringing the program
+// to the front. The presentation draws its content; the platform puts that
+// on screen the way its window system allows.
+class FloatingSurface
+{
+public:
+    virtual ~FloatingSurface() = default;
+
+    // Place and size in the global space.
+    virtual void setFrame(const Rect& frame) = 0;
+    // Whether the pointer's input goes through to what lies below.
+    virtual void setClickThrough(bool through) = 0;
+    virtual void setOpacity(double opacity) = 0;
+    virtual double opacity() const = 0;
+    // Shows the surface in front of everything, or takes it off screen.
+    virtual void show() = 0;
+    virtual void hide() = 0;
+};
+
+} // namespace vantora
