@@ -3,6 +3,7 @@
 #include "platform/LogindWakeWatcher.h"
 #include "platform/NoGlobalKeys.h"
 #include "platform/QtHttpClient.h"
+#include "platform/PolledPointer.h"
 #include "platform/QtPointer.h"
 #include "platform/x11/X11GlobalKeys.h"
 #include "platform/x11/X11Pointer.h"
@@ -16,10 +17,10 @@ X11Platform::X11Platform()
 {
     if (x11_) {
         globalKeys_ = std::make_unique<X11GlobalKeys>(*x11_);
-        pointer_ = std::make_unique<X11Pointer>(*x11_, *screens_);
+        pointer_ = X11Pointer::make(*x11_, *screens_);
     } else {
         globalKeys_ = std::make_unique<NoGlobalKeys>();
-        pointer_ = std::make_unique<QtPointer>();
+        pointer_ = std::make_unique<PolledPointer>(&QtPointer::read);
     }
     http_ = std::make_unique<QtHttpClient>();
     wake_ = std::make_unique<LogindWakeWatcher>();
@@ -37,7 +38,7 @@ GlobalKeys& X11Platform::globalKeys()
     return *globalKeys_;
 }
 
-const PointerSource& X11Platform::pointer()
+PointerSource& X11Platform::pointer()
 {
     return *pointer_;
 }
