@@ -3,43 +3,38 @@
 namespace vantora {
 
 Throttle::Throttle(std::chrono::milliseconds interval, std::function<void()> action)
-    : action_(std::move(action))
+    : interval_(interval)
+    , action_(std::move(action))
 {
     timer_.setSingleShot(true);
-    timer_.setInterval(interval);
-    // A coarse timer may end an interval early, which would let two runs come
+    // A coarse timer may end a wait early, which would let two runs come
     // closer than the interval.
     timer_.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&timer_, &QTimer::timeout, &timer_, [this] { intervalEnded(); });
+    QObject::connect(&timer_, &QTimer::timeout, &timer_, [this] { run(); });
 }
 
 void Throttle::request()
 {
     if (timer_.isActive())
-        waiting_ = true;
-    else
+        return; // the waiting run will see this request's effect too
+    const std::chrono::nanoseconds since(lastRun_.isValid() ? lastRun_.nsecsElapsed() : 0);
+    if (!lastRun_.isValid() || since >= interval_)
         run();
+    else
+        timer_.start(std::chrono::ceil<std::chrono::milliseconds>(interval_ - since));
 }
 
 void Throttle::cancel()
 {
     timer_.stop();
-    waiting_ = false;
+    lastRun_.invalidate();
 }
 
 void Throttle::run()
 {
-    waiting_ = false;
-    // Started first, so the interval counts from the start of a run however
-    // long the action takes, and an action that requests again waits.
-    timer_.start();
+    // Counted from the start of a run, however long the action takes.
+    lastRun_.start();
     action_();
-}
-
-void Throttle::intervalEnded()
-{
-    if (waiting_)
-        run();
 }
 
 } // namespace vantora

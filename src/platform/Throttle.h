@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <chrono>
@@ -9,25 +10,26 @@ namespace vantora {
 
 // Runs an action at once, then at most once per interval for as long as
 // requests keep coming. A request inside an interval runs when the interval
-// ends, so the last request of a burst is never lost; once requests stop, no
-// timer runs.
+// ends, so the last request of a burst is never lost. A timer runs only while
+// a request waits.
 class Throttle final
 {
 public:
     Throttle(std::chrono::milliseconds interval, std::function<void()> action);
 
     void request();
-    // Forgets a waiting request; the next one runs at once.
+    // Forgets a waiting request and the last run: the next request runs at
+    // once.
     void cancel();
     bool isIdle() const { return !timer_.isActive(); }
 
 private:
     void run();
-    void intervalEnded();
 
+    std::chrono::milliseconds interval_;
     std::function<void()> action_;
     QTimer timer_;
-    bool waiting_ = false;
+    QElapsedTimer lastRun_;
 };
 
 } // namespace vantora

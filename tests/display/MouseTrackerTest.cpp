@@ -47,10 +47,14 @@ PointerSample at(double x, double y, Qt::KeyboardModifiers modifiers = Qt::NoMod
     return {{x, y}, modifiers};
 }
 
-// Until nothing waits to be handed on.
+// Until nothing waits to be handed on, and then a still spell of one
+// interval, after which a change goes on at once.
 bool settles(const MouseTracker& tracker)
 {
-    return QTest::qWaitFor([&] { return tracker.isIdle(); }, 2000);
+    if (!QTest::qWaitFor([&] { return tracker.isIdle(); }, 2000))
+        return false;
+    QTest::qWait(int(MouseTracker::interval.count()) + 1);
+    return tracker.isIdle();
 }
 
 TEST(MouseTracker, CaptureIsAltOrCtrlWhateverElseIsHeld)
@@ -156,10 +160,12 @@ TEST(MouseTracker, SteadyMovesGoOnAtMostOncePerIntervalInTheirOrder)
     EXPECT_LT(updates.seen.size(), 80u) << "moves are coalesced";
     EXPECT_EQ(updates.seen.front().position.x, 1);
     EXPECT_EQ(updates.seen.back().position.x, 80) << "the last move always goes on";
-    const qint64 interval = std::chrono::nanoseconds(MouseTracker::interval).count();
+    // The clock is read in the callback, a few microseconds after the
+    // tracker's own; a millisecond covers that.
+    const qint64 leastGap = std::chrono::nanoseconds(MouseTracker::interval - std::chrono::milliseconds(1)).count();
     for (std::size_t i = 1; i < updates.seen.size(); ++i) {
         EXPECT_GT(updates.seen[i].position.x, updates.seen[i - 1].position.x) << "in the order they came, at " << i;
-        EXPECT_GE(updates.at[i] - updates.at[i - 1], interval) << "two updates within one interval, at " << i;
+        EXPECT_GE(updates.at[i] - updates.at[i - 1], leastGap) << "two updates within one interval, at " << i;
     }
 }
 
