@@ -59,7 +59,7 @@ X11Pointer::X11Pointer(std::unique_ptr<X11PointerQuery> query, X11Connection eve
     inputOpcode_ = input->major_opcode;
     rawEvents_ = XCB_INPUT_XI_EVENT_MASK_RAW_MOTION | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS
         | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE;
-    // A touch screen moves the pointer without raw motion; touches need 2.2.
+    // A touch screen reports raw touches rather than raw motion; they need 2.2.
     if (inputMinor >= 2) {
         rawEvents_ |= XCB_INPUT_XI_EVENT_MASK_RAW_TOUCH_BEGIN | XCB_INPUT_XI_EVENT_MASK_RAW_TOUCH_UPDATE
             | XCB_INPUT_XI_EVENT_MASK_RAW_TOUCH_END;
