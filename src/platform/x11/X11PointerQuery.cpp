@@ -26,11 +26,6 @@ X11PointerQuery::~X11PointerQuery()
         xcb_disconnect(own_);
 }
 
-std::optional<X11Connection> X11PointerQuery::own() const
-{
-    return own_ ? std::optional(x11_) : std::nullopt;
-}
-
 Qt::KeyboardModifiers X11PointerQuery::modifiersOf(std::uint16_t state, std::uint16_t altMask, std::uint16_t superMask)
 {
     Qt::KeyboardModifiers modifiers;

@@ -28,9 +28,6 @@ public:
     // Absent when the server did not answer.
     std::optional<PointerSample> sample() const;
 
-    // The private connection; absent when the shared one is used.
-    std::optional<X11Connection> own() const;
-
     // Qt modifiers for an X key-button state, with the masks that Alt and
     // Super have on this server.
     static Qt::KeyboardModifiers modifiersOf(std::uint16_t state, std::uint16_t altMask, std::uint16_t superMask);
