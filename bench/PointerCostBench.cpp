@@ -1,9 +1,11 @@
 // What following the pointer costs the program, on a virtual three-monitor
 // desktop (Xorg with the dummy driver, openbox, trayer) with its badges shown:
 //
-//   at rest  CPU time of the program and of vantora_reference_poll (the least
-//            a 30 Hz poll can cost: one QueryPointer per tick, nothing drawn)
-//            over the same period, side by side; xeyes runs too, for scale
+//   at rest  CPU time and wake-ups of the program and of
+//            vantora_reference_poll (the least a 30 Hz poll can cost: one
+//            QueryPointer per tick, nothing drawn) over the same period, side
+//            by side; xeyes runs too, for scale. The program should sleep
+//            through it
 //   moving   the pointer swept across the three monitors 20 times a second by
 //            one xdotool run; CPU time of the program and of xeyes over it
 //   repaints drawing into the badge windows as the X server sees it: every
@@ -12,7 +14,8 @@
 //
 // CPU time is the sum over all threads of the first field of
 // /proc/<pid>/task/<tid>/schedstat (nanoseconds on a CPU), read before and
-// after each period.
+// after each period; wake-ups the sum of their voluntary context switches
+// (each one a wait that something ended) from /proc/<pid>/task/<tid>/status.
 //
 //   vantora_pointer_cost_bench [--seconds N] [--rounds N] [--compositor] [--app PATH]
 
@@ -69,7 +72,7 @@ long long cpuNs(pid_t pid)
     return total;
 }
 
-// The same, by thread name.
+// CPU time by thread name.
 std::map<std::string, long long> cpuNsByThread(pid_t pid)
 {
     std::map<std::string, long long> result;
@@ -163,6 +166,7 @@ private:
 struct Measured
 {
     std::map<std::string, double> cpuMs; // by process
+    std::map<std::string, long long> wakeups; // by process
     std::map<std::string, double> programThreadsMs; // the program's, by thread name
     double seconds = 0;
     long repaints = 0;
@@ -179,6 +183,7 @@ Measured measure(const std::map<std::string, pid_t>& processes, XClient& x, Repa
                  RepaintCounter& others, Until&& until)
 {
     std::map<std::string, long long> before;
+    std::map<std::string, long long> wakeupsBefore;
     // Badges made anew since the last period (a late screen change) count too.
     for (const WindowInfo& b : badges(x))
         repaints.watch(b.id);
@@ -188,8 +193,10 @@ Measured measure(const std::map<std::string, pid_t>& processes, XClient& x, Repa
     const long pixelsBefore = repaints.pixels();
     const long othersBefore = others.reports();
     const auto threadsBefore = cpuNsByThread(processes.at("vantora"));
-    for (const auto& [name, pid] : processes)
+    for (const auto& [name, pid] : processes) {
         before[name] = cpuNs(pid);
+        wakeupsBefore[name] = wakeups(pid);
+    }
     const auto start = Clock::now();
     while (!until()) {
         std::this_thread::sleep_for(100ms);
@@ -198,8 +205,10 @@ Measured measure(const std::map<std::string, pid_t>& processes, XClient& x, Repa
     }
     Measured m;
     m.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    for (const auto& [name, pid] : processes)
+    for (const auto& [name, pid] : processes) {
         m.cpuMs[name] = double(cpuNs(pid) - before[name]) / 1e6;
+        m.wakeups[name] = wakeups(pid) - wakeupsBefore[name];
+    }
     for (const auto& [name, ns] : cpuNsByThread(processes.at("vantora"))) {
         const auto it = threadsBefore.find(name);
         m.programThreadsMs[name] = double(ns - (it == threadsBefore.end() ? 0 : it->second)) / 1e6;
@@ -223,8 +232,8 @@ bool hasTrayIcon(XClient& x)
 void report(const char* phase, const Measured& m)
 {
     for (const auto& [name, ms] : m.cpuMs) {
-        std::printf("  %-7s %-16s %9.1f ms CPU in %5.1f s   %6.2f %% of a core\n", phase, name.c_str(), ms, m.seconds,
-                    ms / (m.seconds * 10.0));
+        std::printf("  %-7s %-16s %9.1f ms CPU in %5.1f s   %6.2f %% of a core   %7lld wake-ups\n", phase,
+                    name.c_str(), ms, m.seconds, ms / (m.seconds * 10.0), m.wakeups.at(name));
         if (name != "vantora")
             continue;
         for (const auto& [thread, threadMs] : m.programThreadsMs) {
@@ -345,6 +354,7 @@ int main(int argc, char** argv)
 
         std::vector<double> restRatios, motionRatios, motionWithServerRatios;
         std::vector<long> restRepaints;
+    std::vector<double> restWakeups, referenceWakeups;
         for (int round = 1; round <= rounds; ++round) {
             std::printf("round %d of %d\n", round, rounds);
 
@@ -369,6 +379,8 @@ int main(int argc, char** argv)
             motionWithServerRatios.push_back((program.cpuMs.at("vantora") + program.cpuMs.at("Xorg"))
                                              / (other.cpuMs.at("xeyes") + other.cpuMs.at("Xorg")));
             restRepaints.push_back(rest.repaints);
+            restWakeups.push_back(double(rest.wakeups.at("vantora")));
+            referenceWakeups.push_back(double(rest.wakeups.at("reference_poll")));
         }
 
         const double restRatio = median(restRatios);
@@ -377,8 +389,10 @@ int main(int argc, char** argv)
         const auto verdict = [](bool met) { return met ? "met" : "MISSED"; };
         std::printf("\nsummary (%d round%s of %.0f s, %s compositor; medians)\n", rounds, rounds == 1 ? "" : "s",
                     seconds, compositor ? "with a" : "without a");
-        std::printf("  at rest:  vantora / reference_poll CPU        %6.2f x  (target at most 2 x: %s)\n", restRatio,
-                    verdict(restRatio <= 2));
+        std::printf("  at rest:  vantora / reference_poll CPU        %6.2f x  (target at most 0.2 x: %s)\n", restRatio,
+                    verdict(restRatio <= 0.2));
+        std::printf("  at rest:  vantora wake-ups (median of rounds) %6.0f    (target 0: %s; reference_poll %.0f)\n",
+                    median(restWakeups), verdict(median(restWakeups) == 0), median(referenceWakeups));
         if (RepaintCounter::available())
             std::printf("  at rest:  badge repaints (most in a round)    %6ld    (target 0: %s)\n", mostRestRepaints,
                         verdict(mostRestRepaints == 0));

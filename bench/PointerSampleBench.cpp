@@ -1,34 +1,33 @@
-// What one tick of the pointer sampler costs, 30 times a second for as long
-// as badges are shown:
+// What following the pointer costs per sample:
 //
-//   x11PointerSample      X11Pointer::sample(): one QueryPointer round trip to
-//                         the X server in DISPLAY, converted to the global
+//   x11PointerSample      X11PointerQuery::sample(): one QueryPointer round trip
+//                         to the X server in DISPLAY, converted to the global
 //                         space (left out, with a message, without DISPLAY)
-//   tickAtRest            what a tick does with a pointer at rest: read the
-//                         source (a fake), decide capture, hand the sample to
-//                         the badge controller of three badges, which finds
-//                         it unchanged
+//   tickAtRest            what a pushed sample costs with the pointer where it
+//                         was: decide capture, hand the sample to the badge
+//                         controller of three badges, which finds it unchanged
 //   tickMoving            the same with the pointer on another display at
-//                         every tick: every badge model changes and starts
+//                         every sample: every badge model changes and starts
 //                         its animations (the paints that follow are not in it)
-//   tickThroughTimer      ticks through the tracker's own 30 Hz timer and the
-//                         event loop, at rest: CPU time of the main thread per
-//                         tick, the wait in the loop included (manual time;
-//                         the process CPU column counts a whole second of
-//                         ticks per iteration)
+//   polledTickAtRest      the fallback for window systems that cannot push: a
+//                         poll 30 times a second through its own timer and the
+//                         event loop, at rest, with the tracker following it:
+//                         CPU time of the main thread per poll, the wait in the
+//                         loop included (manual time; the process CPU column
+//                         counts a whole second of polls per iteration)
 //
-// The tracker's tick itself is private; the first three call what it calls,
-// in its order. Runs on the X server in DISPLAY when there is one, so the
-// badges are real windows there, else on the offscreen platform.
+// Runs on the X server in DISPLAY when there is one, so the badges are real
+// windows there, else on the offscreen platform.
 
 #include "display/MouseTracker.h"
 #include "platform/GlobalSpace.h"
 #include "platform/PointerSource.h"
+#include "platform/PolledPointer.h"
 #include "platform/QtFloatingSurface.h"
 #include "platform/Screen.h"
 #include "platform/ScreenList.h"
 #include "platform/x11/X11Connection.h"
-#include "platform/x11/X11Pointer.h"
+#include "platform/x11/X11PointerQuery.h"
 #include "platform/x11/X11Screens.h"
 #include "presentation/DisplayLabeler.h"
 
@@ -97,8 +96,10 @@ private:
 class BenchPointer final : public PointerSource
 {
 public:
-    PointerSample sample() const override { return current; }
-    PointerSample current{{960, 540}, Qt::NoModifier};
+    PointerSample current() const override { return now; }
+    void start() override {}
+    void stop() override {}
+    PointerSample now{{960, 540}, Qt::NoModifier};
 };
 
 // A badge controller showing its three badges.
@@ -113,7 +114,7 @@ struct ShownBadges
 
     void tick()
     {
-        const PointerSample sample = pointer.sample();
+        const PointerSample sample = pointer.current();
         labeler.applyMouse(sample.position, MouseTracker::isCapture(sample.modifiers));
     }
 
@@ -130,7 +131,7 @@ void x11PointerSample(benchmark::State& state)
         return;
     }
     const X11Screens screens(*x11);
-    const X11Pointer pointer(*x11, screens);
+    const X11PointerQuery pointer(*x11, screens);
     for (auto _ : state)
         benchmark::DoNotOptimize(pointer.sample());
 }
@@ -150,7 +151,7 @@ void tickMoving(benchmark::State& state)
     const Point places[] = {{500, 500}, {3700, 700}};
     long i = 0;
     for (auto _ : state) {
-        badges.pointer.current.position = places[i++ & 1];
+        badges.pointer.now.position = places[i++ & 1];
         badges.tick();
         if ((i & 1023) == 0) {
             // Let the scheduled repaints and animation frames go, untimed,
@@ -178,29 +179,30 @@ double threadCpuSeconds()
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
-void tickThroughTimer(benchmark::State& state)
+void polledTickAtRest(benchmark::State& state)
 {
     ShownBadges badges;
-    MouseTracker tracker(badges.pointer);
     QEventLoop loop;
-    constexpr int ticksPerIteration = 30;
-    int ticks = 0;
-    tracker.setOnUpdate([&](Point p, bool capture) {
-        badges.labeler.applyMouse(p, capture);
-        if (++ticks == ticksPerIteration)
+    constexpr int pollsPerIteration = 30;
+    int polls = 0;
+    PolledPointer polled([&]() -> std::optional<PointerSample> {
+        if (++polls == pollsPerIteration)
             loop.quit();
+        return badges.pointer.now;
     });
+    MouseTracker tracker(polled);
+    tracker.setOnUpdate([&](Point p, bool capture) { badges.labeler.applyMouse(p, capture); });
     tracker.start();
     for (auto _ : state) {
-        // A second of ticking in one run of the loop, so leaving the loop
-        // costs next to nothing per tick.
-        ticks = 0;
+        // A second of polling in one run of the loop, so leaving the loop
+        // costs next to nothing per poll.
+        polls = 0;
         const double start = threadCpuSeconds();
         loop.exec();
-        state.SetIterationTime((threadCpuSeconds() - start) / ticksPerIteration);
+        state.SetIterationTime((threadCpuSeconds() - start) / pollsPerIteration);
     }
     tracker.stop();
-    state.SetLabel("per tick");
+    state.SetLabel("per poll");
 }
 
 } // namespace
@@ -227,7 +229,7 @@ int main(int argc, char** argv)
         benchmark::RegisterBenchmark("x11PointerSample", x11PointerSample);
     benchmark::RegisterBenchmark("tickAtRest", tickAtRest);
     benchmark::RegisterBenchmark("tickMoving", tickMoving);
-    benchmark::RegisterBenchmark("tickThroughTimer", tickThroughTimer)->UseManualTime()->Iterations(5);
+    benchmark::RegisterBenchmark("polledTickAtRest", polledTickAtRest)->UseManualTime()->Iterations(5);
 
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

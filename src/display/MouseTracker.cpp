@@ -1,33 +1,41 @@
 #include "display/MouseTracker.h"
 
-#include "platform/PointerSource.h"
-
-#include <QTimer>
+#include <utility>
 
 namespace vantora {
 
-MouseTracker::MouseTracker(const PointerSource& source, QObject* parent)
+MouseTracker::MouseTracker(PointerSource& source, QObject* parent)
     : QObject(parent)
     , source_(source)
+    , throttle_(interval, [this] { handOn(); })
 {
 }
 
-MouseTracker::~MouseTracker() = default;
+MouseTracker::~MouseTracker()
+{
+    stop();
+}
 
 void MouseTracker::start()
 {
-    if (timer_)
+    if (connection_)
         return;
-    timer_ = std::make_unique<QTimer>();
-    timer_->setInterval(interval);
-    // The timer belongs to the tracker, so a tick never outlives it.
-    connect(timer_.get(), &QTimer::timeout, this, &MouseTracker::tick);
-    timer_->start();
+    connection_ = connect(&source_, &PointerSource::changed, this, &MouseTracker::received);
+    source_.start();
 }
 
 void MouseTracker::stop()
 {
-    timer_.reset();
+    if (!connection_)
+        return;
+    disconnect(connection_);
+    connection_ = {};
+    source_.stop();
+    throttle_.cancel();
+    waiting_.reset();
+    // What the callback saw before says nothing about what it holds after a
+    // start.
+    handedOn_.reset();
 }
 
 bool MouseTracker::isCapture(Qt::KeyboardModifiers modifiers)
@@ -37,15 +45,29 @@ bool MouseTracker::isCapture(Qt::KeyboardModifiers modifiers)
 
 bool MouseTracker::captureHeld(const PointerSource& source)
 {
-    return isCapture(source.sample().modifiers);
+    return isCapture(source.current().modifiers);
 }
 
-void MouseTracker::tick()
+void MouseTracker::received(const PointerSample& sample)
 {
+    // Only the newest sample of an interval is handed on.
+    waiting_ = Update{sample.position, isCapture(sample.modifiers)};
+    throttle_.request();
+}
+
+void MouseTracker::handOn()
+{
+    if (!waiting_)
+        return;
+    const Update update = *std::exchange(waiting_, std::nullopt);
     if (!onUpdate_)
         return;
-    const PointerSample sample = source_.sample();
-    onUpdate_(sample.position, isCapture(sample.modifiers));
+    // A modifier other than a capture key, or a burst that ended where it
+    // began, changes nothing the callback sees.
+    if (update == handedOn_)
+        return;
+    handedOn_ = update;
+    onUpdate_(update.position, update.capture);
 }
 
 } // namespace vantora

@@ -1,22 +1,22 @@
 #pragma once
 
 #include "base/Geometry.h"
+#include "platform/PointerSource.h"
+#include "platform/Throttle.h"
 
 #include <QObject>
 
 #include <chrono>
 #include <functional>
-#include <memory>
-
-class QTimer;
+#include <optional>
 
 namespace vantora {
 
-class PointerSource;
-
-// Samples the pointer 30 times a second and hands each sample, with whether a
-// capture key is held, to one callback. No pointer events are used: the pointer
-// is followed over every application's windows.
+// Follows the pointer: hands each change of its position or of whether a
+// capture key is held to one callback, at most 30 times a second, the last
+// change of a burst always included. The source pushes what changes, so
+// nothing runs while the pointer and the keys are still. The pointer is
+// followed over every application's windows.
 class MouseTracker : public QObject
 {
     Q_OBJECT
@@ -24,10 +24,9 @@ class MouseTracker : public QObject
 public:
     using Callback = std::function<void(Point position, bool capture)>;
 
-    // 1/30 s, to the millisecond the timer can keep.
-    static constexpr std::chrono::milliseconds interval{33};
+    static constexpr std::chrono::milliseconds interval = PointerSource::interval;
 
-    explicit MouseTracker(const PointerSource& source, QObject* parent = nullptr);
+    explicit MouseTracker(PointerSource& source, QObject* parent = nullptr);
     ~MouseTracker() override;
 
     // Replaces the previous callback; kept across stop and start.
@@ -36,17 +35,30 @@ public:
     // Both idempotent.
     void start();
     void stop();
-    bool isSampling() const { return timer_ != nullptr; }
+    bool isFollowing() const { return bool(connection_); }
+    // Nothing waits to be handed on and no timer runs.
+    bool isIdle() const { return throttle_.isIdle(); }
 
     // Capture: Alt or Ctrl held, alone or with other keys.
     static bool isCapture(Qt::KeyboardModifiers modifiers);
     static bool captureHeld(const PointerSource& source);
 
 private:
-    void tick();
+    struct Update
+    {
+        Point position;
+        bool capture = false;
+        friend bool operator==(const Update&, const Update&) = default;
+    };
 
-    const PointerSource& source_;
-    std::unique_ptr<QTimer> timer_; // present exactly while sampling
+    void received(const PointerSample& sample);
+    void handOn();
+
+    PointerSource& source_;
+    QMetaObject::Connection connection_; // present exactly while following
+    Throttle throttle_;
+    std::optional<Update> waiting_;
+    std::optional<Update> handedOn_;
     Callback onUpdate_;
 };
 

@@ -17,7 +17,7 @@ public:
 
     virtual ScreenList& screens() = 0;
     virtual GlobalKeys& globalKeys() = 0;
-    virtual const PointerSource& pointer() = 0;
+    virtual PointerSource& pointer() = 0;
     virtual HttpClient& http() = 0;
     virtual WakeWatcher& wake() = 0;
 };

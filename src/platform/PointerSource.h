@@ -2,7 +2,9 @@
 
 #include "base/Geometry.h"
 
-#include <Qt>
+#include <QObject>
+
+#include <chrono>
 
 namespace vantora {
 
@@ -12,14 +14,33 @@ struct PointerSample
 {
     Point position;
     Qt::KeyboardModifiers modifiers;
+
+    friend bool operator==(const PointerSample&, const PointerSample&) = default;
 };
 
-class PointerSource
+// Where the pointer is and which modifier keys are held. Between start() and
+// stop() a source pushes a sample whenever either changes, at most once per
+// interval and the last change of a burst always included. Where the window
+// system says when something changes, a source costs nothing at rest.
+class PointerSource : public QObject
 {
-public:
-    virtual ~PointerSource() = default;
+    Q_OBJECT
 
-    virtual PointerSample sample() const = 0;
+public:
+    // 1/30 s, to the millisecond a timer can keep.
+    static constexpr std::chrono::milliseconds interval{33};
+
+    using QObject::QObject;
+
+    // The pointer now, asked of the window system.
+    virtual PointerSample current() const = 0;
+
+    // Both idempotent.
+    virtual void start() = 0;
+    virtual void stop() = 0;
+
+Q_SIGNALS:
+    void changed(const vantora::PointerSample& sample);
 };
 
 } // namespace vantora

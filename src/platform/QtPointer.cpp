@@ -7,7 +7,7 @@
 
 namespace vantora {
 
-PointerSample QtPointer::sample() const
+PointerSample QtPointer::read()
 {
     return {GlobalSpace::current().fromQt(QPointF(QCursor::pos())), QGuiApplication::queryKeyboardModifiers()};
 }

@@ -4,11 +4,11 @@
 
 namespace vantora {
 
-// The pointer as Qt reports it, for platforms without a cheaper query.
-class QtPointer final : public PointerSource
+// The pointer as Qt reports it, for platforms without a cheaper query. Qt
+// tells nothing of moves over other applications' windows, so it is polled.
+struct QtPointer
 {
-public:
-    PointerSample sample() const override;
+    static PointerSample read();
 };
 
 } // namespace vantora

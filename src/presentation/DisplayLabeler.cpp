@@ -13,7 +13,7 @@
 
 namespace vantora {
 
-DisplayLabeler::DisplayLabeler(const ScreenList& screens, const PointerSource& pointer, QObject* parent)
+DisplayLabeler::DisplayLabeler(const ScreenList& screens, PointerSource& pointer, QObject* parent)
     : QObject(parent)
     , screens_(screens)
     , pointer_(pointer)
@@ -75,7 +75,7 @@ void DisplayLabeler::rebuild()
     // them again), rather than the state of a badge that has never seen it.
     lastMouse_.reset();
     lastCapture_.reset();
-    const PointerSample sample = pointer_.sample();
+    const PointerSample sample = pointer_.current();
     applyMouse(sample.position, MouseTracker::isCapture(sample.modifiers));
 
     for (const auto& window : windows_)

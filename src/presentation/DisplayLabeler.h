@@ -28,7 +28,7 @@ class DisplayLabeler : public QObject
     Q_OBJECT
 
 public:
-    DisplayLabeler(const ScreenList& screens, const PointerSource& pointer, QObject* parent = nullptr);
+    DisplayLabeler(const ScreenList& screens, PointerSource& pointer, QObject* parent = nullptr);
     ~DisplayLabeler() override;
 
     // Called only while hidden. The badges show the pointer at once.
@@ -63,7 +63,7 @@ private:
     void dropWindows();
 
     const ScreenList& screens_;
-    const PointerSource& pointer_;
+    PointerSource& pointer_;
     std::vector<std::unique_ptr<LabelWindow>> windows_;
     MouseTracker tracker_;
     std::optional<Point> lastMouse_;

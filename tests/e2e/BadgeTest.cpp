@@ -162,6 +162,90 @@ TEST_F(BadgeTest, TheMonitorHoldingThePointerLightsUp)
     }
 }
 
+// Moves as a mouse makes them (relative, through the input devices) and as a
+// program makes them (warps, which the devices never see) both reach the
+// badges, the last of a quick burst included.
+TEST_F(BadgeTest, BadgesFollowDeviceMovesAndWarps)
+{
+    const MonitorInfo first = monitor("DUMMY0");
+    const MonitorInfo second = monitor("DUMMY1");
+    const MonitorInfo third = monitor("DUMMY2");
+    input().moveTo(first.geometry.centerX(), first.geometry.centerY());
+    ASSERT_TRUE(waitLit(first.name, true));
+
+    const int step = second.geometry.centerX() - first.geometry.centerX();
+    input().xdotool({"mousemove_relative", "--", std::to_string(step), "0"});
+    EXPECT_TRUE(waitLit(second.name, true)) << "after a relative move";
+    EXPECT_TRUE(waitLit(first.name, false));
+
+    // Small steps onto the third monitor in one run, faster than the badges
+    // are told: they must end up where the pointer stopped.
+    std::vector<std::string> steps;
+    for (int moved = 0; moved < third.geometry.centerX() - second.geometry.centerX(); moved += 40)
+        steps.insert(steps.end(), {"mousemove_relative", "--", "40", "0"});
+    input().xdotool(steps);
+    EXPECT_TRUE(waitLit(third.name, true)) << "after a burst of relative moves ending at " << x().pointer().first;
+    EXPECT_TRUE(waitLit(second.name, false));
+
+    input().moveTo(first.geometry.centerX(), first.geometry.centerY());
+    EXPECT_TRUE(waitLit(first.name, true)) << "after a warp";
+    EXPECT_TRUE(waitLit(third.name, false));
+}
+
+// With the badges shown and the pointer and keys still, nothing runs: the
+// program sleeps until something changes (a poll 30 times a second would
+// wake it about a hundred times in the same spell).
+TEST_F(BadgeTest, TheProgramSleepsWhileThePointerAndKeysAreStill)
+{
+    const MonitorInfo first = monitor("DUMMY0");
+    input().moveTo(first.geometry.centerX(), first.geometry.centerY());
+    ASSERT_TRUE(waitLit(first.name, true));
+    // The update check a few seconds after the start is over.
+    ASSERT_TRUE(waitUntil([&] { return app().logs().find("update check") != std::string::npos; }, 30s))
+        << app().logs();
+    std::this_thread::sleep_for(1s);
+
+    const long long before = wakeups(app().pid());
+    std::this_thread::sleep_for(3s);
+    EXPECT_LE(wakeups(app().pid()) - before, 5) << "wake-ups in 3 s at rest";
+
+    const MonitorInfo second = monitor("DUMMY1");
+    input().moveTo(second.geometry.centerX(), second.geometry.centerY());
+    EXPECT_TRUE(waitLit(second.name, true)) << "woken by a move";
+}
+
+// Alt and Ctrl pressed while the pointer rests on a badge: the badge takes
+// input at once (the server finds the window under a still pointer anew
+// when input shapes change), and lets it through again once released.
+TEST_F(BadgeTest, CaptureKeysPressedWithThePointerAtRestAreSeen)
+{
+    const MonitorInfo primary = monitor("DUMMY0");
+    input().moveTo(primary.geometry.centerX(), primary.geometry.centerY());
+    const WindowInfo badge = settledBadge("DUMMY0");
+    const std::pair<int, int> onBadge{badge.geometry.centerX(), badge.geometry.centerY()};
+    input().moveTo(onBadge.first, onBadge.second);
+    // Whatever the move set going is over before a key is pressed.
+    std::this_thread::sleep_for(500ms);
+    ASSERT_NE(x().windowUnderPointer(), badge.id) << "the badge lets clicks through";
+
+    for (const std::string key : {"alt", "ctrl"}) {
+        SCOPED_TRACE(key);
+        input().xdotool({"keydown", key});
+        EXPECT_TRUE(waitUntil([&] { return x().windowUnderPointer() == badge.id; }, 3s)) << "held";
+        input().xdotool({"keyup", key});
+        EXPECT_TRUE(waitUntil([&] { return x().windowUnderPointer() != badge.id; }, 3s)) << "released";
+    }
+
+    const auto before = mappedWindows();
+    input().xdotool({"keydown", "ctrl"});
+    ASSERT_TRUE(waitUntil([&] { return x().windowUnderPointer() == badge.id; }, 3s));
+    input().xdotool({"click", "1"});
+    input().xdotool({"keyup", "ctrl"});
+    waitForMenu(before, onBadge, "a Ctrl-click on the badge under the resting pointer");
+    input().key("Escape");
+    EXPECT_EQ(x().pointer(), onBadge) << "the pointer never moved";
+}
+
 TEST_F(BadgeTest, AltDragMovesTheBadgeAndItStaysThereAfterARestart)
 {
     const MonitorInfo second = monitor("DUMMY1");

@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -185,7 +186,7 @@ TEST_F(DisplayLabelerTest, RefreshRebuildsForTheCurrentDisplaysAndAppliesThePoin
 {
     auto b = makeScreen(nameB, 2, {400, 0, 400, 300});
     showWith({makeScreen(nameA, 1, {0, 0, 400, 300}), b});
-    pointer_.current.position = {500, 100};
+    pointer_.now.position = {500, 100};
     labeler_->applyMouse({500, 100}, false);
 
     // Pointer at rest: the fresh set is marked without waiting for a move.
@@ -201,7 +202,7 @@ TEST_F(DisplayLabelerTest, RefreshRebuildsForTheCurrentDisplaysAndAppliesThePoin
 
 TEST_F(DisplayLabelerTest, ShowAppliesThePointerAtOnceEvenWhenItHasNotMoved)
 {
-    pointer_.current.position = {500, 100};
+    pointer_.now.position = {500, 100};
     showWith({makeScreen(nameA, 1, {0, 0, 400, 300}), makeScreen(nameB, 2, {400, 0, 400, 300})});
     const std::vector<Shown> pointerOnB{{false, nameB, 100.0 / 400.0, true}, {true, std::nullopt, 0.0, false}};
     expectShown(pointerOnB);
@@ -213,6 +214,30 @@ TEST_F(DisplayLabelerTest, ShowAppliesThePointerAtOnceEvenWhenItHasNotMoved)
     expectShown(pointerOnB);
     labeler_->applyMouse({500, 100}, false);
     expectShown(pointerOnB);
+}
+
+TEST_F(DisplayLabelerTest, FollowsThePointerWhileShownAndLetsBadgesTakeInputWhileACaptureKeyIsHeld)
+{
+    showWith({makeScreen(nameA, 1, {0, 0, 400, 300}), makeScreen(nameB, 2, {400, 0, 400, 300})});
+    EXPECT_TRUE(pointer_.started);
+
+    pointer_.move({{500, 100}, Qt::NoModifier});
+    expectShown({{false, nameB, 100.0 / 400.0, true}, {true, std::nullopt, 0.0, false}});
+
+    pointer_.move({{500, 100}, Qt::AltModifier});
+    const auto takeInput = [&] {
+        for (const auto& window : labeler_->windows()) {
+            if (window->ignoresMouseEvents())
+                return false;
+        }
+        return true;
+    };
+    EXPECT_TRUE(QTest::qWaitFor(takeInput, 2000)) << "Alt held with the pointer still";
+    pointer_.move({{500, 100}, Qt::NoModifier});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return labeler_->windows()[0]->ignoresMouseEvents(); }, 2000));
+
+    labeler_->hide();
+    EXPECT_FALSE(pointer_.started);
 }
 
 TEST_F(DisplayLabelerTest, HiddenBadgesAreGoneAndRefreshLeavesThemGone)

@@ -15,7 +15,7 @@ class FakePlatform final : public Platform
 public:
     ScreenList& screens() override { return screenList; }
     GlobalKeys& globalKeys() override { return keys; }
-    const PointerSource& pointer() override { return pointerSource; }
+    PointerSource& pointer() override { return pointerSource; }
     HttpClient& http() override { return httpClient; }
     WakeWatcher& wake() override { return wakeWatcher; }
 

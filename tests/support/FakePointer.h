@@ -4,18 +4,28 @@
 
 namespace vantora::test {
 
-// A pointer the test moves, counting how often it was read.
+// A pointer the test moves: pushed at once while started, whatever the pace.
 class FakePointer final : public PointerSource
 {
 public:
-    PointerSample sample() const override
+    PointerSample current() const override { return now; }
+    void start() override
     {
-        ++reads;
-        return current;
+        started = true;
+        ++starts;
+    }
+    void stop() override { started = false; }
+
+    void move(const PointerSample& sample)
+    {
+        now = sample;
+        if (started)
+            Q_EMIT changed(sample);
     }
 
-    PointerSample current;
-    mutable int reads = 0;
+    PointerSample now;
+    bool started = false;
+    int starts = 0;
 };
 
 } // namespace vantora::test

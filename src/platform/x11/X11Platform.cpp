@@ -3,6 +3,7 @@
 #include "platform/LogindWakeWatcher.h"
 #include "platform/NoGlobalKeys.h"
 #include "platform/QtHttpClient.h"
+#include "platform/PolledPointer.h"
 #include "platform/QtPointer.h"
 #include "platform/x11/X11GlobalKeys.h"
 #include "platform/x11/X11Pointer.h"
@@ -26,10 +27,10 @@ X11Platform::X11Platform()
         QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
                          &flusher_, [connection = x11_->connection] { xcb_flush(connection); });
         globalKeys_ = std::make_unique<X11GlobalKeys>(*x11_);
-        pointer_ = std::make_unique<X11Pointer>(*x11_, *screens_);
+        pointer_ = X11Pointer::make(*x11_, *screens_);
     } else {
         globalKeys_ = std::make_unique<NoGlobalKeys>();
-        pointer_ = std::make_unique<QtPointer>();
+        pointer_ = std::make_unique<PolledPointer>(&QtPointer::read);
     }
     http_ = std::make_unique<QtHttpClient>();
     wake_ = std::make_unique<LogindWakeWatcher>();
@@ -47,7 +48,7 @@ GlobalKeys& X11Platform::globalKeys()
     return *globalKeys_;
 }
 
-const PointerSource& X11Platform::pointer()
+PointerSource& X11Platform::pointer()
 {
     return *pointer_;
 }

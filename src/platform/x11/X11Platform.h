@@ -25,7 +25,7 @@ public:
 
     ScreenList& screens() override;
     GlobalKeys& globalKeys() override;
-    const PointerSource& pointer() override;
+    PointerSource& pointer() override;
     HttpClient& http() override;
     WakeWatcher& wake() override;
 

@@ -1,41 +1,61 @@
 #pragma once
 
 #include "platform/PointerSource.h"
+#include "platform/Throttle.h"
 #include "platform/x11/X11Connection.h"
 
 #include <cstdint>
+#include <memory>
+#include <optional>
+
+class QSocketNotifier;
 
 namespace vantora {
 
+class X11PointerQuery;
 class X11Screens;
+class X11WarpWatch;
 
-// Reads the pointer and the modifier state in one round trip to the X server,
-// which is half the cost of asking Qt for the two separately. The round trip
-// goes over a connection of its own: on Qt's, each reply would also wake Qt's
-// event-reader thread and hand the connection back and forth between threads.
+// The pointer on X11, pushed. It sleeps until the server reports input (raw
+// pointer motion, raw key presses and releases, raw touches, through XInput 2
+// on the root window: nothing is grabbed and every other client gets its
+// events as before) or a program warps the pointer; then it asks for the
+// pointer and the modifiers, at most once per interval while changes keep
+// coming and once more after the last.
 class X11Pointer final : public PointerSource
 {
+    Q_OBJECT
+
 public:
-    // Falls back to the given connection when a private one cannot be made.
-    // Positions are laid out on the desk as the screen list has it.
-    X11Pointer(X11Connection shared, const X11Screens& screens);
+    // An X11Pointer where the server has XInput 2.1 or later; elsewhere a
+    // source that polls through the same query, with one log line saying why.
+    static std::unique_ptr<PointerSource> make(X11Connection shared, const X11Screens& screens);
+
+    // Takes over the events connection, on which the server answered with
+    // XInput 2.<inputMinor>, at least 2.1.
+    X11Pointer(std::unique_ptr<X11PointerQuery> query, X11Connection events, int inputMinor);
     ~X11Pointer() override;
 
-    X11Pointer(const X11Pointer&) = delete;
-    X11Pointer& operator=(const X11Pointer&) = delete;
-
-    PointerSample sample() const override;
-
-    // Qt modifiers for an X key-button state, with the masks that Alt and
-    // Super have on this server.
-    static Qt::KeyboardModifiers modifiersOf(std::uint16_t state, std::uint16_t altMask, std::uint16_t superMask);
+    PointerSample current() const override;
+    void start() override;
+    void stop() override;
 
 private:
-    xcb_connection_t* own_ = nullptr;
-    X11Connection x11_;
-    const X11Screens& screens_;
-    std::uint16_t altMask_;
-    std::uint16_t superMask_;
+    void select(bool on);
+    void watchWarps();
+    void readEvents();
+    void sample();
+
+    std::unique_ptr<X11PointerQuery> query_;
+    X11Connection events_;
+    std::uint8_t inputOpcode_ = 0;
+    std::uint32_t rawEvents_ = 0;
+    std::unique_ptr<QSocketNotifier> notifier_;
+    std::unique_ptr<X11WarpWatch> warps_;
+    Throttle throttle_;
+    std::optional<PointerSample> pushed_;
+    bool started_ = false;
+    bool toldOfWarps_ = false;
 };
 
 } // namespace vantora

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -122,6 +123,21 @@ double residentMb(pid_t pid)
             return std::stod(line.substr(6)) / 1024.0; // kB
     }
     return 0;
+}
+
+long long wakeups(pid_t pid)
+{
+    long long total = 0;
+    const std::string key = "voluntary_ctxt_switches:";
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        std::ifstream status(task.path() / "status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.rfind(key, 0) == 0)
+                total += std::atoll(line.c_str() + key.size());
+        }
+    }
+    return total;
 }
 
 Process::Process(std::string program, SpawnOptions options)
