@@ -22,6 +22,7 @@
 // badges are real windows there, else on the offscreen platform.
 
 #include "display/MouseTracker.h"
+#include "platform/Defaults.h"
 #include "platform/GlobalSpace.h"
 #include "platform/PointerSource.h"
 #include "platform/Screen.h"
@@ -30,6 +31,7 @@
 #include "platform/x11/X11Pointer.h"
 #include "platform/x11/X11Screens.h"
 #include "presentation/DisplayLabeler.h"
+#include "presentation/Theme.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -114,7 +116,9 @@ struct ShownBadges
 
     BenchScreens screens;
     BenchPointer pointer;
-    DisplayLabeler labeler{screens, pointer};
+    Defaults defaults{Defaults::standardFilePath()};
+    Theme theme{defaults};
+    DisplayLabeler labeler{screens, pointer, defaults, theme};
 };
 
 void x11PointerSample(benchmark::State& state)

@@ -13,8 +13,10 @@
 
 namespace vantora {
 
+class Defaults;
 class LabelModel;
 class LabelView;
+class Theme;
 
 // The small window that carries one badge on one display. It places itself
 // at the position remembered for its display, or in the display's top-left
@@ -26,8 +28,9 @@ class LabelWindow : public QWidget
     Q_OBJECT
 
 public:
-    // Configured and placed, not yet on screen.
-    LabelWindow(DisplayInfo info, bool compact);
+    // Configured and placed, not yet on screen. The place is remembered in
+    // defaults; the badge draws in the theme's colour. Both outlive it.
+    LabelWindow(DisplayInfo info, bool compact, Defaults& defaults, Theme& theme);
     ~LabelWindow() override;
 
     LabelModel& model() const { return *model_; }
@@ -67,6 +70,7 @@ private:
     Point pointerPosition(const QMouseEvent& event) const;
 
     DisplayInfo info_;
+    Defaults& defaults_;
     std::unique_ptr<LabelModel> model_;
     LabelView* view_;
     Rect frame_;
