@@ -20,6 +20,7 @@
 // windows there, else on the offscreen platform.
 
 #include "display/MouseTracker.h"
+#include "platform/Defaults.h"
 #include "platform/GlobalSpace.h"
 #include "platform/PointerSource.h"
 #include "platform/PolledPointer.h"
@@ -30,6 +31,7 @@
 #include "platform/x11/X11PointerQuery.h"
 #include "platform/x11/X11Screens.h"
 #include "presentation/DisplayLabeler.h"
+#include "presentation/Theme.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -120,7 +122,9 @@ struct ShownBadges
 
     BenchScreens screens;
     BenchPointer pointer;
-    DisplayLabeler labeler{screens, pointer};
+    Defaults defaults{Defaults::standardFilePath()};
+    Theme theme{defaults};
+    DisplayLabeler labeler{screens, pointer, defaults, theme};
 };
 
 void x11PointerSample(benchmark::State& state)

@@ -92,13 +92,14 @@ int main(int argc, char** argv)
 
         QElapsedTimer timer;
         timer.start();
-        Defaults::standard().reload();
+        Defaults defaults(path);
         const double start = ms(timer);
+        UsageTracker tracker(defaults);
 
         std::vector<double> counts, onDisk;
         for (int run = 0; run < runs; ++run) {
             timer.restart();
-            UsageTracker::track(UsageAction::menuOpen);
+            tracker.track(UsageAction::menuOpen);
             counts.push_back(ms(timer));
             // The loop turns as it would in the program, until the file holds the count.
             while (!holdsCount(path, run + 2)) {

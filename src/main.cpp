@@ -153,8 +153,9 @@ int main(int argc, char* argv[])
         return EXIT_SUCCESS;
     }
 
+    Defaults defaults(Defaults::standardFilePath());
     const std::unique_ptr<Platform> platform = setup->start();
-    AppDelegate delegate(*platform);
+    AppDelegate delegate(*platform, defaults);
     delegate.setLaunchNotice(setup->sessionNotice());
     delegate.applicationDidFinishLaunching();
 

@@ -3,6 +3,7 @@
 #include "app/EditionMenu.h"
 #include "app/HalcottLinks.h"
 #include "app/HotKey.h"
+#include "app/LinkOpener.h"
 #include "app/LoginItem.h"
 #include "app/MenuNotice.h"
 #include "app/StatusIcon.h"
@@ -43,22 +44,26 @@ void setShownShortcut(QAction* action, const QKeySequence& shortcut)
 
 } // namespace
 
-AppDelegate::AppDelegate(Platform& platform, QObject* parent)
+AppDelegate::AppDelegate(Platform& platform, Defaults& defaults, QObject* parent)
     : QObject(parent)
     , platform_(platform)
-    , labeler_(std::make_unique<DisplayLabeler>(platform.screens(), platform.pointer()))
+    , defaults_(defaults)
+    , usageTracker_(std::make_unique<UsageTracker>(defaults))
+    , theme_(std::make_unique<Theme>(defaults))
+    , linkOpener_(std::make_unique<LinkOpener>())
+    , updater_(std::make_unique<Updater>(Updater::buildSettings(), *linkOpener_))
+    , editionMenu_(std::make_unique<EditionMenu>(*updater_))
+    , labeler_(std::make_unique<DisplayLabeler>(platform.screens(), platform.pointer(), defaults, *theme_))
     , overlay_(std::make_unique<OverlayPresenter>(platform.screens()))
     , hotKey_(std::make_unique<HotKey>(platform.globalKeys()))
-    , usageReporter_(std::make_unique<UsageReporter>(platform.http()))
-    , usageSchedule_(std::make_unique<UsageSchedule>(*usageReporter_, platform.wake()))
+    , usageReporter_(std::make_unique<UsageReporter>(platform.http(), defaults))
+    , usageSchedule_(std::make_unique<UsageSchedule>(*usageReporter_, platform.wake(), defaults))
 {
-    connect(labeler_.get(), &DisplayLabeler::badgeDragged, this, [] { UsageTracker::track(UsageAction::badgeDrag); });
+    connect(labeler_.get(), &DisplayLabeler::badgeDragged, this,
+            [this] { usageTracker_->track(UsageAction::badgeDrag); });
 }
 
-AppDelegate::~AppDelegate()
-{
-    Updater::shared().stop();
-}
+AppDelegate::~AppDelegate() = default;
 
 void AppDelegate::applicationDidFinishLaunching()
 {
@@ -73,7 +78,7 @@ void AppDelegate::applicationDidFinishLaunching()
     if (launchNotice_)
         menu_->insertAction(menu_->actions().value(1), MenuNotice::item(*launchNotice_, menu_.get()));
     labeler_->setContextMenu(menu_.get());
-    Updater::shared().start(platform_.http());
+    updater_->start(platform_.http());
     labeler_->show();
     registerHotKeys();
     usageSchedule_->start();
@@ -93,13 +98,15 @@ void AppDelegate::registerHotKeys()
     const Combination combinations[] = {
         {34, QStringLiteral("Ctrl+Alt+Super+I"),
          [self] {
-             UsageTracker::track(UsageAction::identifyHotkey);
-             if (self)
-                 self->identify();
+             if (!self)
+                 return;
+             self->usageTracker_->track(UsageAction::identifyHotkey);
+             self->identify();
          }},
         {12, QStringLiteral("Ctrl+Alt+Super+Q"),
-         [] {
-             UsageTracker::track(UsageAction::quitHotkey);
+         [self] {
+             if (self)
+                 self->usageTracker_->track(UsageAction::quitHotkey);
              QCoreApplication::quit();
          }},
     };
@@ -185,7 +192,7 @@ void AppDelegate::buildMenu()
 
     miniItem_ = addCommand(QStringLiteral("Mini Badges (arrow only)"), &AppDelegate::toggleMini);
     miniItem_->setCheckable(true);
-    miniItem_->setChecked(Settings::compactBadges());
+    miniItem_->setChecked(Settings::compactBadges(defaults_));
 
     addCommand(QStringLiteral("Active Colour\u2026"), &AppDelegate::pickColour);
 
@@ -196,7 +203,7 @@ void AppDelegate::buildMenu()
     menu_->addSeparator();
     usageMenu().install(menu_.get());
     menu_->addSeparator();
-    menu_->addMenu(HalcottLinks::item(menu_.get()));
+    menu_->addMenu(HalcottLinks::item(*linkOpener_, menu_.get()));
     menu_->addSeparator();
 
     QAction* quit = menu_->addAction(QStringLiteral("Quit Vantora"));
@@ -207,7 +214,7 @@ void AppDelegate::buildMenu()
 UsageMenu& AppDelegate::usageMenu()
 {
     if (!usageMenu_)
-        usageMenu_ = std::make_unique<UsageMenu>(*usageSchedule_);
+        usageMenu_ = std::make_unique<UsageMenu>(*usageSchedule_, *usageTracker_, defaults_);
     return *usageMenu_;
 }
 
@@ -218,18 +225,18 @@ void AppDelegate::screensChanged()
 
 void AppDelegate::menuNeedsUpdate()
 {
-    EditionMenu::shared().refresh(*menu_);
+    editionMenu_->refresh(*menu_);
 }
 
 void AppDelegate::flashNow()
 {
-    UsageTracker::track(UsageAction::identifyMenu);
+    usageTracker_->track(UsageAction::identifyMenu);
     identify();
 }
 
 void AppDelegate::toggleBadges()
 {
-    UsageTracker::track(UsageAction::badgesToggle);
+    usageTracker_->track(UsageAction::badgesToggle);
     setBadgesShown(!badgesEnabled_);
 }
 
@@ -258,15 +265,15 @@ void AppDelegate::popUpMenu()
 
 void AppDelegate::toggleMini()
 {
-    UsageTracker::track(UsageAction::miniToggle);
-    Settings::setCompactBadges(!Settings::compactBadges());
-    miniItem_->setChecked(Settings::compactBadges());
+    usageTracker_->track(UsageAction::miniToggle);
+    Settings::setCompactBadges(defaults_, !Settings::compactBadges(defaults_));
+    miniItem_->setChecked(Settings::compactBadges(defaults_));
     labeler_->refresh();
 }
 
 void AppDelegate::pickColour()
 {
-    UsageTracker::track(UsageAction::colourPicker);
+    usageTracker_->track(UsageAction::colourPicker);
     if (!colourPanel_) {
         colourPanel_ = std::make_unique<QColorDialog>();
         colourPanel_->setWindowTitle(QStringLiteral("Active Colour"));
@@ -275,10 +282,10 @@ void AppDelegate::pickColour()
         colourPanel_->setOption(QColorDialog::NoButtons);
         connect(colourPanel_.get(), &QColorDialog::currentColorChanged, this, &AppDelegate::colourChanged);
     }
-    Theme::shared().setWarnedThisPick(false);
+    theme_->setWarnedThisPick(false);
     {
         const QSignalBlocker quiet(colourPanel_.get());
-        colourPanel_->setCurrentColor(Theme::shared().active());
+        colourPanel_->setCurrentColor(theme_->active());
     }
     colourPanel_->show();
     colourPanel_->raise();
@@ -287,12 +294,12 @@ void AppDelegate::pickColour()
 
 void AppDelegate::colourChanged(const QColor& colour)
 {
-    Theme::shared().setActive(colour);
+    theme_->setActive(colour);
 }
 
 void AppDelegate::toggleLoginItem()
 {
-    loginItemItem_->setChecked(LoginItem::toggle());
+    loginItemItem_->setChecked(LoginItem::toggle(*usageTracker_));
 }
 
 } // namespace vantora

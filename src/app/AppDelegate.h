@@ -18,12 +18,18 @@ class QSystemTrayIcon;
 
 namespace vantora {
 
+class Defaults;
 class DisplayLabeler;
+class EditionMenu;
+class LinkOpener;
 class OverlayPresenter;
 class Platform;
+class Theme;
+class Updater;
 class UsageMenu;
 class UsageReporter;
 class UsageSchedule;
+class UsageTracker;
 
 // The spine of the application: builds the tray icon and its menu once the
 // event loop runs, owns the long-lived controllers, and carries out the menu
@@ -33,7 +39,8 @@ class AppDelegate : public QObject
     Q_OBJECT
 
 public:
-    explicit AppDelegate(Platform& platform, QObject* parent = nullptr);
+    // The settings live in defaults, which outlives the delegate.
+    AppDelegate(Platform& platform, Defaults& defaults, QObject* parent = nullptr);
     ~AppDelegate() override;
 
     // The launch sequence; runs once, from the event loop.
@@ -47,6 +54,7 @@ public:
     QSystemTrayIcon* statusItem() const { return statusItem_.get(); }
     OverlayPresenter& overlay() const { return *overlay_; }
     DisplayLabeler& labeler() const { return *labeler_; }
+    Theme& theme() const { return *theme_; }
     QColorDialog* colourPanel() const { return colourPanel_.get(); }
     UsageSchedule& usageSchedule() const { return *usageSchedule_; }
     // Made on first use, with the schedule.
@@ -84,6 +92,12 @@ private:
     // they were asked for.
     std::vector<std::pair<QString, std::optional<HotKey::Registration>>> hotKeyStates_;
     std::vector<QPointer<QAction>> hotKeyNotices_;
+    Defaults& defaults_;
+    std::unique_ptr<UsageTracker> usageTracker_;
+    std::unique_ptr<Theme> theme_;
+    std::unique_ptr<LinkOpener> linkOpener_;
+    std::unique_ptr<Updater> updater_;
+    std::unique_ptr<EditionMenu> editionMenu_;
     std::unique_ptr<DisplayLabeler> labeler_;
     std::unique_ptr<OverlayPresenter> overlay_;
     std::unique_ptr<HotKey> hotKey_;

@@ -34,12 +34,6 @@ EditionMenu::EditionMenu(Updater& updater, QObject* parent)
 {
 }
 
-EditionMenu& EditionMenu::shared()
-{
-    static EditionMenu* section = new EditionMenu(Updater::shared());
-    return *section;
-}
-
 void EditionMenu::refresh(QMenu& menu)
 {
     const QList<QAction*> actions = menu.actions();

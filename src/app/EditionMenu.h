@@ -22,9 +22,6 @@ public:
 
     explicit EditionMenu(Updater& updater, QObject* parent = nullptr);
 
-    // The section for Updater::shared().
-    static EditionMenu& shared();
-
     // Removes every tagged item and inserts the section again below the title
     // and the notices under it (from position 2).
     // Without update checks in the build, the section stays out.

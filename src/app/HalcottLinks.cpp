@@ -23,7 +23,7 @@ const std::vector<Page>& pages()
     return list;
 }
 
-QMenu* item(QWidget* parent)
+QMenu* item(LinkOpener& opener, QWidget* parent)
 {
     auto* menu = new QMenu(QStringLiteral("Halcott"), parent);
     const auto& list = pages();
@@ -32,8 +32,7 @@ QMenu* item(QWidget* parent)
             menu->addSeparator();
         QAction* link = menu->addAction(list[i].title);
         link->setData(list[i].url);
-        QObject::connect(link, &QAction::triggered, &LinkOpener::shared(),
-                         [link] { LinkOpener::shared().open(*link); });
+        QObject::connect(link, &QAction::triggered, &opener, [&opener, link] { opener.open(*link); });
     }
     return menu;
 }

@@ -9,6 +9,8 @@ class QWidget;
 
 namespace vantora {
 
+class LinkOpener;
+
 // The maker's web pages, offered in a submenu of the tray menu.
 namespace HalcottLinks {
 
@@ -22,8 +24,9 @@ struct Page
 const std::vector<Page>& pages();
 
 // A new "Halcott" submenu holding the links, owned by parent; its
-// menuAction() is the item to put in a menu.
-QMenu* item(QWidget* parent);
+// menuAction() is the item to put in a menu. The links open through opener,
+// which outlives the submenu.
+QMenu* item(LinkOpener& opener, QWidget* parent);
 
 } // namespace HalcottLinks
 

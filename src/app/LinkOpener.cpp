@@ -9,10 +9,9 @@
 
 namespace vantora {
 
-LinkOpener& LinkOpener::shared()
+LinkOpener::LinkOpener(QObject* parent)
+    : QObject(parent)
 {
-    static LinkOpener opener;
-    return opener;
 }
 
 void LinkOpener::open(const QAction& item)

@@ -14,12 +14,11 @@ class LinkOpener : public QObject
     Q_OBJECT
 
 public:
-    static LinkOpener& shared();
+    explicit LinkOpener(QObject* parent = nullptr);
 
     void open(const QAction& item);
 
 private:
-    LinkOpener() = default;
     void fail(const QString& message);
 };
 

@@ -59,9 +59,9 @@ void openLoginItemsPane()
     QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
 }
 
-bool toggle()
+bool toggle(UsageTracker& tracker)
 {
-    UsageTracker::track(UsageAction::loginItemToggle);
+    tracker.track(UsageAction::loginItemToggle);
     const auto changed = isEnabled() ? disable() : enable();
     if (!changed)
         Alert::warn(QStringLiteral("Couldn't change Login Item"), changed.error().description());

@@ -5,6 +5,8 @@
 
 namespace vantora {
 
+class UsageTracker;
+
 // Starting Vantora at login, through the desktop's autostart folder. Nothing
 // is remembered here: every question is answered from the folder itself.
 namespace LoginItem {
@@ -33,10 +35,10 @@ Expected<void, Error> disable();
 // file manager.
 void openLoginItemsPane();
 
-// The "Launch at Login" command: counts it, switches the item, alerts on
-// failure and returns the state read back afterwards, for the menu's check
-// mark.
-bool toggle();
+// The "Launch at Login" command: counts it with tracker, switches the item,
+// alerts on failure and returns the state read back afterwards, for the
+// menu's check mark.
+bool toggle(UsageTracker& tracker);
 
 } // namespace LoginItem
 

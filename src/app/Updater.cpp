@@ -20,9 +20,10 @@ Updater::Settings Updater::buildSettings()
     return settings;
 }
 
-Updater::Updater(Settings settings, QObject* parent)
+Updater::Updater(Settings settings, LinkOpener& links, QObject* parent)
     : QObject(parent)
     , settings_(std::move(settings))
+    , links_(links)
 {
     poll_.setInterval(settings_.pollInterval);
     connect(&poll_, &QTimer::timeout, this, &Updater::checkIfDue);
@@ -40,14 +41,6 @@ Updater::~Updater()
     // Its buttons act on this updater.
     if (dialog_)
         dialog_->close();
-}
-
-Updater& Updater::shared()
-{
-    // Kept until the process ends; destroying it after the application
-    // object would stop timers without an event loop.
-    static Updater* updater = new Updater(buildSettings());
-    return *updater;
 }
 
 void Updater::start(HttpClient& http)
@@ -82,7 +75,7 @@ void Updater::check()
 
 void Updater::stop()
 {
-    // The client may go before the shared updater does.
+    // The client may go before the updater does.
     http_ = nullptr;
     ++exchange_;
     poll_.stop();
@@ -189,10 +182,10 @@ void Updater::showUpdate(const UpdateFeed::Release& release)
     } else {
         QPushButton* open = box->addButton(QStringLiteral("Open Download Page"), QMessageBox::AcceptRole);
         box->addButton(QStringLiteral("Later"), QMessageBox::RejectRole);
-        connect(open, &QPushButton::clicked, this, [page = release.page] {
+        connect(open, &QPushButton::clicked, this, [this, page = release.page] {
             QAction link(QStringLiteral("Open Download Page"));
             link.setData(page.toString());
-            LinkOpener::shared().open(link);
+            links_.open(link);
         });
     }
     show(box);

@@ -17,6 +17,8 @@ class QMessageBox;
 
 namespace vantora {
 
+class LinkOpener;
+
 // Why a check ended without an update to offer.
 struct UpdateError
 {
@@ -58,10 +60,10 @@ public:
     // the website host.
     static Settings buildSettings();
 
-    explicit Updater(Settings settings, QObject* parent = nullptr);
+    // The download page of an update opens through links, which outlives the
+    // updater.
+    Updater(Settings settings, LinkOpener& links, QObject* parent = nullptr);
     ~Updater() override;
-
-    static Updater& shared();
 
     // False in builds made without update checks: then nothing is ever
     // fetched and the menu shows no update section.
@@ -92,6 +94,7 @@ private:
     void showUpdate(const UpdateFeed::Release& release);
 
     Settings settings_;
+    LinkOpener& links_;
     HttpClient* http_ = nullptr;
     std::optional<QString> available_;
     std::optional<QString> lastError_;

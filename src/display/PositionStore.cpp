@@ -16,9 +16,9 @@ bool isNumber(const QVariant& value)
     return value.typeId() == QMetaType::Double || value.typeId() == QMetaType::LongLong;
 }
 
-std::optional<Point> read(const QString& fullKey)
+std::optional<Point> read(const Defaults& defaults, const QString& fullKey)
 {
-    const QVariant stored = Defaults::standard().value(fullKey);
+    const QVariant stored = defaults.value(fullKey);
     if (!stored.isValid())
         return std::nullopt;
     const QVariantList list = stored.typeId() == QMetaType::QVariantList ? stored.toList() : QVariantList{};
@@ -31,22 +31,22 @@ std::optional<Point> read(const QString& fullKey)
 
 } // namespace
 
-void save(Point offset, const QString& key)
+void save(Defaults& defaults, Point offset, const QString& key)
 {
-    Defaults::standard().setValue(prefix + key, QVariantList{offset.x, offset.y});
+    defaults.setValue(prefix + key, QVariantList{offset.x, offset.y});
 }
 
-std::optional<Point> savedOffset(const QString& key, const QString& legacyKey)
+std::optional<Point> savedOffset(Defaults& defaults, const QString& key, const QString& legacyKey)
 {
-    if (const std::optional<Point> offset = read(prefix + key))
+    if (const std::optional<Point> offset = read(defaults, prefix + key))
         return offset;
-    const std::optional<Point> legacy = read(prefix + legacyKey);
+    const std::optional<Point> legacy = read(defaults, prefix + legacyKey);
     if (!legacy)
         return std::nullopt;
 
     // Also replaces a wrong-shaped value under the stable key.
-    save(*legacy, key);
-    Defaults::standard().remove(prefix + legacyKey);
+    save(defaults, *legacy, key);
+    defaults.remove(prefix + legacyKey);
     Log::write(QStringLiteral("moved badge position from %1 to %2").arg(legacyKey, key));
     return legacy;
 }

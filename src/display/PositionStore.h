@@ -8,17 +8,19 @@
 
 namespace vantora {
 
+class Defaults;
+
 // Where the user dragged each display's badge, as the offset of the badge
 // window's origin from its display's origin, under "badgeOffset." followed by
 // the display key. Offsets are kept as given, without clamping.
 namespace PositionStore {
 
-void save(Point offset, const QString& key);
+void save(Defaults& defaults, Point offset, const QString& key);
 
 // The offset stored under the stable key, else the one under the legacy key,
 // which is then moved to the stable key. Absent when neither holds a usable
 // value; a value of the wrong shape is logged and left in place.
-std::optional<Point> savedOffset(const QString& key, const QString& legacyKey);
+std::optional<Point> savedOffset(Defaults& defaults, const QString& key, const QString& legacyKey);
 
 } // namespace PositionStore
 

@@ -135,12 +135,6 @@ Defaults::~Defaults()
     flush();
 }
 
-Defaults& Defaults::standard()
-{
-    static Defaults store(standardFilePath());
-    return store;
-}
-
 QString Defaults::standardFilePath()
 {
     const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);

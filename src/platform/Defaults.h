@@ -39,8 +39,7 @@ public:
     // Writes what is not written yet, and waits for it.
     ~Defaults() override;
 
-    // The user's store: $XDG_CONFIG_HOME/vantora/defaults.json.
-    static Defaults& standard();
+    // Where the user's store lives: $XDG_CONFIG_HOME/vantora/defaults.json.
     static QString standardFilePath();
 
     QString filePath() const { return path_; }

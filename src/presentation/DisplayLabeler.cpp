@@ -13,10 +13,13 @@
 
 namespace vantora {
 
-DisplayLabeler::DisplayLabeler(const ScreenList& screens, PointerSource& pointer, QObject* parent)
+DisplayLabeler::DisplayLabeler(const ScreenList& screens, PointerSource& pointer, Defaults& defaults, Theme& theme,
+                               QObject* parent)
     : QObject(parent)
     , screens_(screens)
     , pointer_(pointer)
+    , defaults_(defaults)
+    , theme_(theme)
     , tracker_(pointer)
 {
 }
@@ -59,12 +62,12 @@ void DisplayLabeler::dropWindows()
 
 void DisplayLabeler::rebuild()
 {
-    const bool compact = Settings::compactBadges();
+    const bool compact = Settings::compactBadges(defaults_);
     for (const ScreenPtr& screen : screens_.screens()) {
         auto info = DisplayInfo::make(screen);
         if (!info)
             continue;
-        auto window = std::make_unique<LabelWindow>(std::move(*info), compact);
+        auto window = std::make_unique<LabelWindow>(std::move(*info), compact, defaults_, theme_);
         window->setContextMenu(contextMenu_);
         connect(window.get(), &LabelWindow::dragFinished, this, &DisplayLabeler::badgeDragged);
         windows_.push_back(std::move(window));

@@ -14,9 +14,11 @@
 
 namespace vantora {
 
+class Defaults;
 class LabelWindow;
 class PointerSource;
 class ScreenList;
+class Theme;
 
 // The badge controller: while shown it keeps one badge on every display and,
 // on every pointer sample, tells each badge whether the pointer is on its
@@ -28,7 +30,10 @@ class DisplayLabeler : public QObject
     Q_OBJECT
 
 public:
-    DisplayLabeler(const ScreenList& screens, PointerSource& pointer, QObject* parent = nullptr);
+    // The badges' settings and places are kept in defaults and drawn in the
+    // theme's colour; both outlive the labeler.
+    DisplayLabeler(const ScreenList& screens, PointerSource& pointer, Defaults& defaults, Theme& theme,
+                   QObject* parent = nullptr);
     ~DisplayLabeler() override;
 
     // Called only while hidden. The badges show the pointer at once.
@@ -64,6 +69,8 @@ private:
 
     const ScreenList& screens_;
     PointerSource& pointer_;
+    Defaults& defaults_;
+    Theme& theme_;
     std::vector<std::unique_ptr<LabelWindow>> windows_;
     MouseTracker tracker_;
     std::optional<Point> lastMouse_;

@@ -100,11 +100,6 @@ QImage transparentImage(QSizeF size, double pixelRatio)
 
 } // namespace
 
-LabelView::LabelView(LabelModel& model, bool compact, QWidget* parent)
-    : LabelView(model, Theme::shared(), compact, parent)
-{
-}
-
 LabelView::LabelView(LabelModel& model, Theme& theme, bool compact, QWidget* parent)
     : QWidget(parent)
     , model_(model)

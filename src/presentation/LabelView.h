@@ -39,7 +39,6 @@ class LabelView : public QWidget
     Q_OBJECT
 
 public:
-    LabelView(LabelModel& model, bool compact, QWidget* parent = nullptr);
     LabelView(LabelModel& model, Theme& theme, bool compact, QWidget* parent = nullptr);
 
     const LabelModel& model() const { return model_; }

@@ -18,10 +18,11 @@ constexpr double cornerInset = 16;
 
 } // namespace
 
-LabelWindow::LabelWindow(DisplayInfo info, bool compact)
+LabelWindow::LabelWindow(DisplayInfo info, bool compact, Defaults& defaults, Theme& theme)
     : info_(std::move(info))
+    , defaults_(defaults)
     , model_(std::make_unique<LabelModel>(info_.badgeText()))
-    , view_(new LabelView(*model_, compact, this))
+    , view_(new LabelView(*model_, theme, compact, this))
 {
     setWindowTitle(QStringLiteral("Vantora Badge"));
     surface_ = info_.screen()->floatingSurface(*this, /*clickThrough=*/true);
@@ -32,7 +33,7 @@ LabelWindow::LabelWindow(DisplayInfo info, bool compact)
     frame_ = {0, 0, size.width, size.height};
 
     Point proposed;
-    if (const auto offset = PositionStore::savedOffset(info_.stableKey(), info_.legacyKey())) {
+    if (const auto offset = PositionStore::savedOffset(defaults_, info_.stableKey(), info_.legacyKey())) {
         proposed = info_.screen()->frame().origin() + *offset;
     } else {
         const Rect visible = info_.screen()->visibleFrame();
@@ -150,7 +151,7 @@ void LabelWindow::finishDrag()
 
     setFrameOrigin(clamp(frame_.origin(), frame_.size()));
     badgeCenter_ = frame_.center();
-    PositionStore::save(frame_.origin() - info_.screen()->frame().origin(), info_.stableKey());
+    PositionStore::save(defaults_, frame_.origin() - info_.screen()->frame().origin(), info_.stableKey());
     Q_EMIT dragFinished();
 }
 

@@ -14,8 +14,10 @@
 namespace vantora {
 
 class FloatingSurface;
+class Defaults;
 class LabelModel;
 class LabelView;
+class Theme;
 
 // The small window that carries one badge on one display. It places itself
 // at the position remembered for its display, or in the display's top-left
@@ -27,8 +29,9 @@ class LabelWindow : public QWidget
     Q_OBJECT
 
 public:
-    // Configured and placed, not yet on screen.
-    LabelWindow(DisplayInfo info, bool compact);
+    // Configured and placed, not yet on screen. The place is remembered in
+    // defaults; the badge draws in the theme's colour. Both outlive it.
+    LabelWindow(DisplayInfo info, bool compact, Defaults& defaults, Theme& theme);
     ~LabelWindow() override;
 
     LabelModel& model() const { return *model_; }
@@ -73,6 +76,7 @@ private:
     DisplayInfo info_;
     // Shows this widget on the display; its screen, in info_, outlives it.
     std::unique_ptr<FloatingSurface> surface_;
+    Defaults& defaults_;
     std::unique_ptr<LabelModel> model_;
     LabelView* view_;
     Rect frame_;

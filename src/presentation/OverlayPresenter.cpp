@@ -13,15 +13,16 @@
 
 namespace vantora {
 
-OverlayPresenter::OverlayPresenter(const ScreenList& screens, QObject* parent)
+OverlayPresenter::OverlayPresenter(const ScreenList& screens, OverlayTimings timings, QObject* parent)
     : QObject(parent)
     , screens_(screens)
+    , timings_(timings)
 {
     showTimer_.setSingleShot(true);
     showTimer_.setInterval(0);
     connect(&showTimer_, &QTimer::timeout, this, &OverlayPresenter::showNext);
     drawTimer_.setSingleShot(true);
-    drawTimer_.setInterval(drawWait);
+    drawTimer_.setInterval(timings_.drawWait);
     connect(&drawTimer_, &QTimer::timeout, this, &OverlayPresenter::fadeIn);
 }
 
@@ -53,7 +54,7 @@ void OverlayPresenter::flash()
     }
     showNext();
 
-    QTimer::singleShot(visibleDuration, this, &OverlayPresenter::fadeOutAndClose);
+    QTimer::singleShot(timings_.visible, this, &OverlayPresenter::fadeOutAndClose);
 }
 
 std::vector<const OverlayWindow*> OverlayPresenter::windows() const
@@ -97,7 +98,7 @@ void OverlayPresenter::fadeIn()
     std::vector<FloatingSurface*> targets;
     for (const auto& window : windows_)
         targets.push_back(&window->surface());
-    fadeIn_ = fadeSurfaces(std::move(targets), 1.0, fadeDuration, this);
+    fadeIn_ = fadeSurfaces(std::move(targets), 1.0, timings_.fade, this);
 }
 
 void OverlayPresenter::stopShowing()
@@ -120,7 +121,7 @@ void OverlayPresenter::fadeOutAndClose()
     for (const auto& window : *taken)
         targets.push_back(&window->surface());
     // The animation holds the windows until it ends.
-    fadeSurfaces(std::move(targets), 0.0, fadeDuration, this, [taken] {
+    fadeSurfaces(std::move(targets), 0.0, timings_.fade, this, [taken] {
         for (const auto& window : *taken)
             window->surface().hide();
         taken->clear();

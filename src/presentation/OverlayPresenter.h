@@ -17,6 +17,17 @@ namespace vantora {
 class OverlayWindow;
 class ScreenList;
 
+// How long an identify stays on screen. Tests that wait for it in real time
+// shorten it; the program keeps these.
+struct OverlayTimings
+{
+    std::chrono::milliseconds visible{1500};
+    std::chrono::milliseconds fade{350};
+    // How long the set waits for an overlay that shows nothing, as one placed
+    // on a display that has just gone.
+    std::chrono::milliseconds drawWait{500};
+};
+
 // Puts a dimmed overlay with a coloured card on every display, then fades the
 // set out and removes it.
 //
@@ -29,13 +40,7 @@ class OverlayPresenter : public QObject
     Q_OBJECT
 
 public:
-    static constexpr std::chrono::milliseconds visibleDuration{1500};
-    static constexpr std::chrono::milliseconds fadeDuration{350};
-    // How long the set waits for an overlay that shows nothing, as one placed
-    // on a display that has just gone.
-    static constexpr std::chrono::milliseconds drawWait{500};
-
-    explicit OverlayPresenter(const ScreenList& screens, QObject* parent = nullptr);
+    explicit OverlayPresenter(const ScreenList& screens, OverlayTimings timings = {}, QObject* parent = nullptr);
     ~OverlayPresenter() override;
 
     static const std::array<QColor, 8>& palette();
@@ -57,6 +62,7 @@ private:
     void stopShowing();
 
     const ScreenList& screens_;
+    const OverlayTimings timings_;
     std::vector<std::unique_ptr<OverlayWindow>> windows_;
     // How many of windows_ are on screen, and how many of those drawn.
     std::size_t shown_ = 0;

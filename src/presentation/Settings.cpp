@@ -29,14 +29,14 @@ float component(const QVariant& v)
 
 } // namespace
 
-bool compactBadges()
+bool compactBadges(const Defaults& defaults)
 {
-    return Defaults::standard().boolValue(compactKey);
+    return defaults.boolValue(compactKey);
 }
 
-void setCompactBadges(bool compact)
+void setCompactBadges(Defaults& defaults, bool compact)
 {
-    Defaults::standard().setValue(compactKey, compact);
+    defaults.setValue(compactKey, compact);
 }
 
 QColor startingOrange()
@@ -44,9 +44,9 @@ QColor startingOrange()
     return QColor::fromRgbF(1.0f, 0.5f, 0.0f, 1.0f);
 }
 
-QColor loadActiveColor()
+QColor loadActiveColor(const Defaults& defaults)
 {
-    const QVariant stored = Defaults::standard().value(colourKey);
+    const QVariant stored = defaults.value(colourKey);
     if (!stored.isValid())
         return startingOrange();
 
@@ -59,13 +59,13 @@ QColor loadActiveColor()
                             component(components[3]));
 }
 
-Expected<void, ColourNotSaved> saveActiveColor(const QColor& colour)
+Expected<void, ColourNotSaved> saveActiveColor(Defaults& defaults, const QColor& colour)
 {
     if (!colour.isValid())
         return unexpected(ColourNotSaved{});
     const QColor srgb = colour.spec() == QColor::ExtendedRgb ? colour : colour.toRgb();
-    Defaults::standard().setValue(colourKey, QVariantList{double(srgb.redF()), double(srgb.greenF()),
-                                                          double(srgb.blueF()), double(srgb.alphaF())});
+    defaults.setValue(colourKey, QVariantList{double(srgb.redF()), double(srgb.greenF()), double(srgb.blueF()),
+                                              double(srgb.alphaF())});
     return {};
 }
 

@@ -7,6 +7,8 @@
 
 namespace vantora {
 
+class Defaults;
+
 // The shell's persisted appearance settings: whether badges are compact, and
 // the active colour, kept as four sRGB reals (red, green, blue, alpha).
 namespace Settings {
@@ -21,16 +23,16 @@ struct ColourNotSaved
 };
 
 // Whether badges are compact; false when never set.
-bool compactBadges();
-void setCompactBadges(bool compact);
+bool compactBadges(const Defaults& defaults);
+void setCompactBadges(Defaults& defaults, bool compact);
 
 // The plain orange used until the user picks a colour.
 QColor startingOrange();
 
 // The stored colour, or the starting orange when none is stored or the stored
 // value has the wrong shape (which is left in place).
-QColor loadActiveColor();
-Expected<void, ColourNotSaved> saveActiveColor(const QColor& colour);
+QColor loadActiveColor(const Defaults& defaults);
+Expected<void, ColourNotSaved> saveActiveColor(Defaults& defaults, const QColor& colour);
 
 } // namespace Settings
 

@@ -6,14 +6,10 @@
 
 namespace vantora {
 
-Theme& Theme::shared()
-{
-    static Theme theme;
-    return theme;
-}
-
-Theme::Theme()
-    : active_(Settings::loadActiveColor())
+Theme::Theme(Defaults& defaults, QObject* parent)
+    : QObject(parent)
+    , defaults_(defaults)
+    , active_(Settings::loadActiveColor(defaults))
 {
 }
 
@@ -22,7 +18,7 @@ void Theme::setActive(const QColor& colour)
     active_ = colour;
     Q_EMIT activeChanged(active_);
 
-    const auto saved = Settings::saveActiveColor(colour);
+    const auto saved = Settings::saveActiveColor(defaults_, colour);
     if (saved)
         return;
     Log::write(QStringLiteral("colour not saved: %1").arg(saved.error().description()));

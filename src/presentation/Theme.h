@@ -5,6 +5,8 @@
 
 namespace vantora {
 
+class Defaults;
+
 // The one holder of the active colour: badges draw with it, the colour
 // command changes it, and every change is stored.
 class Theme : public QObject
@@ -12,7 +14,8 @@ class Theme : public QObject
     Q_OBJECT
 
 public:
-    static Theme& shared();
+    // Starts with the colour stored in defaults, which must outlive it.
+    explicit Theme(Defaults& defaults, QObject* parent = nullptr);
 
     const QColor& active() const { return active_; }
 
@@ -29,8 +32,7 @@ Q_SIGNALS:
     void activeChanged(const QColor& colour);
 
 private:
-    Theme();
-
+    Defaults& defaults_;
     QColor active_;
     bool warnedThisPick_ = false;
 };

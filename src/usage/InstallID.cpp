@@ -6,10 +6,9 @@
 
 namespace vantora::InstallID {
 
-QString value()
+QString value(Defaults& defaults)
 {
     const QString key = QStringLiteral("installID");
-    Defaults& defaults = Defaults::standard();
     // A text put there by hand is the user's business and goes out unchanged.
     if (const std::optional<QString> stored = defaults.string(key))
         return *stored;

@@ -57,9 +57,9 @@ std::optional<UsageConsent> usageConsentFromRawValue(const QString& text)
     return std::nullopt;
 }
 
-UsageConsent UsageConsent::current()
+UsageConsent UsageConsent::current(const Defaults& defaults)
 {
-    const QVariant stored = Defaults::standard().value(consentKey);
+    const QVariant stored = defaults.value(consentKey);
     if (!stored.isValid())
         return notAsked;
     if (stored.typeId() == QMetaType::QString) {
@@ -71,11 +71,11 @@ UsageConsent UsageConsent::current()
     return notAsked;
 }
 
-void UsageConsent::set(UsageConsent consent)
+void UsageConsent::set(Defaults& defaults, UsageConsent consent)
 {
-    Defaults::standard().setValue(consentKey, rawValue(consent));
+    defaults.setValue(consentKey, rawValue(consent));
     if (consent != yes)
-        UsageStore::removeAll();
+        UsageStore::removeAll(defaults);
 }
 
 } // namespace vantora

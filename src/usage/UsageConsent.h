@@ -6,6 +6,8 @@
 
 namespace vantora {
 
+class Defaults;
+
 // Whether the user lets usage counts be shared, kept under "shareUsage".
 // A value type over the three states, so the states read as
 // UsageConsent::yes and switch statements see the plain enumeration.
@@ -21,9 +23,9 @@ public:
     constexpr operator Value() const { return value_; }
 
     // The stored state; notAsked when nothing or an unknown value is stored.
-    static UsageConsent current();
+    static UsageConsent current(const Defaults& defaults);
     // Stores the state; anything but yes deletes every stored count.
-    static void set(UsageConsent consent);
+    static void set(Defaults& defaults, UsageConsent consent);
 
 private:
     Value value_;

@@ -12,9 +12,11 @@
 
 namespace vantora {
 
-UsageMenu::UsageMenu(UsageSchedule& schedule, QObject* parent)
+UsageMenu::UsageMenu(UsageSchedule& schedule, UsageTracker& tracker, Defaults& defaults, QObject* parent)
     : QObject(parent)
     , schedule_(schedule)
+    , tracker_(tracker)
+    , defaults_(defaults)
     , askItem_(new QAction(QStringLiteral("Help improve Vantora\u2026"), this))
     , shareItem_(new QAction(QStringLiteral("Share Usage Counts"), this))
     , errorItem_(new QAction(QString(), this))
@@ -39,7 +41,7 @@ void UsageMenu::install(QMenu* menu)
 
 void UsageMenu::menuWillOpen()
 {
-    UsageTracker::track(UsageAction::menuOpen, schedule_.clock());
+    tracker_.track(UsageAction::menuOpen);
     refresh();
 }
 
@@ -56,25 +58,26 @@ void showGreyed(QAction* item, const std::optional<QString>& text)
 
 void UsageMenu::refresh()
 {
-    const UsageConsent consent = UsageConsent::current();
+    const UsageConsent consent = UsageConsent::current(defaults_);
     askItem_->setVisible(consent == UsageConsent::notAsked);
     shareItem_->setVisible(consent != UsageConsent::notAsked);
     shareItem_->setChecked(consent == UsageConsent::yes);
     showGreyed(errorItem_, schedule_.reporter().lastError());
-    const std::optional<QString>& unsaved = Defaults::standard().saveError();
+    const std::optional<QString>& unsaved = defaults_.saveError();
     showGreyed(storeItem_, unsaved ? std::optional(QStringLiteral("Settings cannot be saved: ") + *unsaved) : std::nullopt);
 }
 
 void UsageMenu::askConsent()
 {
-    UsageConsent::set(ConsentAlert::ask());
+    UsageConsent::set(defaults_, ConsentAlert::ask());
     refresh();
     schedule_.tick();
 }
 
 void UsageMenu::toggleShare()
 {
-    UsageConsent::set(UsageConsent::current() == UsageConsent::yes ? UsageConsent::no : UsageConsent::yes);
+    UsageConsent::set(defaults_,
+                      UsageConsent::current(defaults_) == UsageConsent::yes ? UsageConsent::no : UsageConsent::yes);
     refresh();
     schedule_.tick();
 }

@@ -7,7 +7,9 @@ class QMenu;
 
 namespace vantora {
 
+class Defaults;
 class UsageSchedule;
+class UsageTracker;
 
 // The usage section of the status menu: the consent question while it is
 // unanswered, then the share switch, and below them the last reporting error
@@ -16,7 +18,8 @@ class UsageSchedule;
 class UsageMenu : public QObject
 {
 public:
-    explicit UsageMenu(UsageSchedule& schedule, QObject* parent = nullptr);
+    // Consent is kept in defaults; each opening is counted by tracker.
+    UsageMenu(UsageSchedule& schedule, UsageTracker& tracker, Defaults& defaults, QObject* parent = nullptr);
 
     // Appends the items at the menu's end and follows its openings.
     void install(QMenu* menu);
@@ -34,6 +37,8 @@ public:
 
 private:
     UsageSchedule& schedule_;
+    UsageTracker& tracker_;
+    Defaults& defaults_;
     QAction* askItem_;
     QAction* shareItem_;
     QAction* errorItem_;

@@ -6,11 +6,12 @@
 
 namespace vantora {
 
-Expected<UsagePayload, AppVersion::Missing> UsagePayload::make(const QString& day, const UsageStore::DayCounts& counts,
+Expected<UsagePayload, AppVersion::Missing> UsagePayload::make(Defaults& defaults, const QString& day,
+                                                               const UsageStore::DayCounts& counts,
                                                                const QVariantMap& info)
 {
     UsagePayload payload;
-    payload.install = InstallID::value();
+    payload.install = InstallID::value(defaults);
     const auto version = AppVersion::plist(QStringLiteral("CFBundleShortVersionString"), info);
     if (!version)
         return unexpected(version.error());

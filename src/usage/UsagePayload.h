@@ -9,6 +9,8 @@
 
 namespace vantora {
 
+class Defaults;
+
 // One day's report, as the report server takes it.
 struct UsagePayload
 {
@@ -20,9 +22,10 @@ struct UsagePayload
     QString day;
     UsageStore::DayCounts counts;
 
-    // The install id is made (and stored) first, so it exists even when a
-    // version key is missing and the report fails.
-    static Expected<UsagePayload, AppVersion::Missing> make(const QString& day, const UsageStore::DayCounts& counts,
+    // The install id is made (and stored in defaults) first, so it exists
+    // even when a version key is missing and the report fails.
+    static Expected<UsagePayload, AppVersion::Missing> make(Defaults& defaults, const QString& day,
+                                                            const UsageStore::DayCounts& counts,
                                                             const QVariantMap& info = AppVersion::info());
 
     // Compact JSON with the members in the order of the fields above.

@@ -12,9 +12,9 @@ namespace {
 
 // A server that echoes the request in its error body would put the install
 // id into the log; the log never holds it.
-void logReportText(QString text)
+void logReportText(const Defaults& defaults, QString text)
 {
-    if (const std::optional<QString> id = Defaults::standard().string(QStringLiteral("installID")); id && !id->isEmpty())
+    if (const std::optional<QString> id = defaults.string(QStringLiteral("installID")); id && !id->isEmpty())
         text.replace(*id, QStringLiteral("<install id>"));
     Log::write(text);
 }
@@ -36,13 +36,14 @@ UsageReporter::Setup UsageReporter::standardSetup()
     return {UsageSender::endpoint(), UsageSender::limits, AppVersion::info()};
 }
 
-UsageReporter::UsageReporter(HttpClient& client, const DayClock& clock)
-    : UsageReporter(client, clock, standardSetup())
+UsageReporter::UsageReporter(HttpClient& client, Defaults& defaults, const DayClock& clock)
+    : UsageReporter(client, defaults, clock, standardSetup())
 {
 }
 
-UsageReporter::UsageReporter(HttpClient& client, const DayClock& clock, Setup setup)
+UsageReporter::UsageReporter(HttpClient& client, Defaults& defaults, const DayClock& clock, Setup setup)
     : client_(client)
+    , defaults_(defaults)
     , clock_(clock)
     , setup_(std::move(setup))
     , self_(std::make_shared<UsageReporter*>(this))
@@ -70,33 +71,33 @@ QString UsageReporter::description(const Error& error)
 void UsageReporter::dropTooOld()
 {
     QStringList tooOld;
-    for (const QString& day : UsageStore::all(clock_).keys()) {
+    for (const QString& day : UsageStore::all(defaults_, clock_).keys()) {
         if (UsageDay::isTooOld(day, clock_))
             tooOld.append(day);
     }
     if (tooOld.isEmpty())
         return;
     // All in one write, however many there are.
-    UsageStore::remove(tooOld, clock_);
+    UsageStore::remove(defaults_, tooOld, clock_);
     for (const QString& day : std::as_const(tooOld))
         Log::write(QStringLiteral("dropped usage counts for %1, older than %2 days.").arg(day).arg(UsageDay::maxAgeDays));
 }
 
 void UsageReporter::send(const QString& day, std::function<void(SendResult)> done)
 {
-    const UsageStore::Counts stored = UsageStore::all(clock_);
+    const UsageStore::Counts stored = UsageStore::all(defaults_, clock_);
     const auto counts = stored.constFind(day);
     if (counts == stored.cend()) {
         done({});
         return;
     }
-    const auto payload = UsagePayload::make(day, *counts, setup_.info);
+    const auto payload = UsagePayload::make(defaults_, day, *counts, setup_.info);
     if (!payload) {
         done(unexpected(Error(payload.error())));
         return;
     }
     const std::weak_ptr<UsageReporter*> alive = self_;
-    Defaults::standard().save([alive, day, payload = *payload, done = std::move(done)](bool saved) mutable {
+    defaults_.save([alive, day, payload = *payload, done = std::move(done)](bool saved) mutable {
         const auto self = alive.lock();
         if (!self)
             return;
@@ -125,7 +126,7 @@ void UsageReporter::post(const QString& day, const UsagePayload& payload, std::f
                     done(unexpected(Error(std::get<TransportError>(error))));
                 return;
             }
-            UsageStore::remove(day, (*self)->clock_);
+            UsageStore::remove((*self)->defaults_, day, (*self)->clock_);
             Log::write(QStringLiteral("usage report sent for %1.").arg(day));
             done({});
         },
@@ -136,7 +137,7 @@ void UsageReporter::cycle(std::function<void(CycleOutcome)> done)
 {
     dropTooOld();
     auto state = std::make_shared<Cycle>();
-    state->days = UsageStore::completedDays(clock_);
+    state->days = UsageStore::completedDays(defaults_, clock_);
     state->done = std::move(done);
     if (state->days.isEmpty()) {
         // Nothing was tried, so the last error stays as it was.
@@ -180,14 +181,14 @@ void UsageReporter::next(std::shared_ptr<Cycle> state)
         if (const auto* failure = std::get_if<UsageSender::HTTPFailure>(&error); failure && isPermanent(failure->status)) {
             const QString refusal = QStringLiteral("Usage report for ") + day + QStringLiteral(" refused and dropped: ")
                 + failure->description();
-            UsageStore::remove(day, reporter.clock_);
-            logReportText(refusal);
+            UsageStore::remove(reporter.defaults_, day, reporter.clock_);
+            logReportText(reporter.defaults_, refusal);
             state->refusal = refusal;
             reporter.next(state);
             return;
         }
         const QString text = QStringLiteral("Usage report failed: ") + description(error);
-        logReportText(text);
+        logReportText(reporter.defaults_, text);
         reporter.lastError_ = text;
         state->done(CycleOutcome::done);
     });

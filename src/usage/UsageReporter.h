@@ -18,6 +18,7 @@
 
 namespace vantora {
 
+class Defaults;
 struct UsagePayload;
 
 enum class CycleOutcome {
@@ -50,8 +51,10 @@ public:
     };
     static Setup standardSetup();
 
-    explicit UsageReporter(HttpClient& client, const DayClock& clock = DayClock::system());
-    UsageReporter(HttpClient& client, const DayClock& clock, Setup setup);
+    // The days come from defaults and go out through client; both and the
+    // clock outlive the reporter.
+    UsageReporter(HttpClient& client, Defaults& defaults, const DayClock& clock = DayClock::system());
+    UsageReporter(HttpClient& client, Defaults& defaults, const DayClock& clock, Setup setup);
     ~UsageReporter();
 
     UsageReporter(const UsageReporter&) = delete;
@@ -88,6 +91,7 @@ private:
     void post(const QString& day, const UsagePayload& payload, std::function<void(SendResult)> done);
 
     HttpClient& client_;
+    Defaults& defaults_;
     const DayClock& clock_;
     Setup setup_;
     std::optional<QString> lastError_;

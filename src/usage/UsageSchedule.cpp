@@ -16,11 +16,12 @@ const QString lastAttemptKey = QStringLiteral("usageLastAttempt");
 
 } // namespace
 
-UsageSchedule::UsageSchedule(UsageReporter& reporter, WakeWatcher& wake, const DayClock& clock,
+UsageSchedule::UsageSchedule(UsageReporter& reporter, WakeWatcher& wake, Defaults& defaults, const DayClock& clock,
                              std::chrono::milliseconds every, QObject* parent)
     : QObject(parent)
     , reporter_(reporter)
     , wake_(wake)
+    , defaults_(defaults)
     , clock_(clock)
 {
     timer_.setInterval(every);
@@ -40,9 +41,9 @@ void UsageSchedule::start()
 void UsageSchedule::tick()
 {
     const QString today = UsageDay::today(clock_);
-    if (UsageConsent::current() != UsageConsent::yes || running_)
+    if (UsageConsent::current(defaults_) != UsageConsent::yes || running_)
         return;
-    if (Defaults::standard().string(lastAttemptKey) == today)
+    if (defaults_.string(lastAttemptKey) == today)
         return;
 
     running_ = true;
@@ -53,7 +54,7 @@ void UsageSchedule::tick()
                 return;
             // The day the check was made, even if the cycle ran past midnight.
             if (outcome == CycleOutcome::done)
-                Defaults::standard().setValue(lastAttemptKey, today);
+                self->defaults_.setValue(lastAttemptKey, today);
             self->running_ = false;
         });
     });

@@ -9,6 +9,7 @@
 
 namespace vantora {
 
+class Defaults;
 class UsageReporter;
 class WakeWatcher;
 
@@ -21,8 +22,11 @@ class UsageSchedule : public QObject
 public:
     static constexpr std::chrono::milliseconds interval{std::chrono::hours(1)};
 
-    UsageSchedule(UsageReporter& reporter, WakeWatcher& wake, const DayClock& clock = DayClock::system(),
-                  std::chrono::milliseconds every = interval, QObject* parent = nullptr);
+    // The last attempt's day is kept in defaults, the store the reporter
+    // reports from.
+    UsageSchedule(UsageReporter& reporter, WakeWatcher& wake, Defaults& defaults,
+                  const DayClock& clock = DayClock::system(), std::chrono::milliseconds every = interval,
+                  QObject* parent = nullptr);
 
     // The timer, the wake observation and a first check. Called once.
     void start();
@@ -39,6 +43,7 @@ public:
 private:
     UsageReporter& reporter_;
     WakeWatcher& wake_;
+    Defaults& defaults_;
     const DayClock& clock_;
     QTimer timer_;
     bool running_ = false;

@@ -57,9 +57,8 @@ std::optional<Counts> parse(const QVariant& stored)
     return counts;
 }
 
-void moveAside(const DayClock& clock)
+void moveAside(Defaults& defaults, const DayClock& clock)
 {
-    Defaults& defaults = Defaults::standard();
     const QString time = clock.now().toUTC().toString(Qt::ISODate);
     QString aside = asidePrefix + time;
     // A second unreadable value within the same second must not replace the
@@ -72,7 +71,7 @@ void moveAside(const DayClock& clock)
     Log::write(QStringLiteral("usageCounts had an unexpected shape, moved to %1.").arg(aside));
 }
 
-void write(const Counts& counts)
+void write(Defaults& defaults, const Counts& counts)
 {
     QVariantMap days;
     for (auto day = counts.cbegin(); day != counts.cend(); ++day) {
@@ -81,60 +80,60 @@ void write(const Counts& counts)
             actions.insert(action.key(), action.value());
         days.insert(day.key(), actions);
     }
-    Defaults::standard().setValue(countsKey, days);
+    defaults.setValue(countsKey, days);
 }
 
 } // namespace
 
-Counts all(const DayClock& clock)
+Counts all(Defaults& defaults, const DayClock& clock)
 {
-    const QVariant stored = Defaults::standard().value(countsKey);
+    const QVariant stored = defaults.value(countsKey);
     if (!stored.isValid())
         return {};
     if (std::optional<Counts> counts = parse(stored))
         return *std::move(counts);
-    moveAside(clock);
+    moveAside(defaults, clock);
     return {};
 }
 
-void increment(const QString& action, const QString& day, const DayClock& clock)
+void increment(Defaults& defaults, const QString& action, const QString& day, const DayClock& clock)
 {
-    Counts counts = all(clock);
+    Counts counts = all(defaults, clock);
     qint64& n = counts[day][action];
     // At the limit the count stays there instead of wrapping to a negative.
     if (n < std::numeric_limits<qint64>::max())
         ++n;
-    write(counts);
+    write(defaults, counts);
 }
 
-QStringList completedDays(const DayClock& clock)
+QStringList completedDays(Defaults& defaults, const DayClock& clock)
 {
     const QString today = UsageDay::today(clock);
     QStringList days;
     // The keys come sorted as text, which is oldest first for day stamps.
-    for (const QString& day : all(clock).keys()) {
+    for (const QString& day : all(defaults, clock).keys()) {
         if (day < today)
             days.append(day);
     }
     return days;
 }
 
-void remove(const QString& day, const DayClock& clock)
+void remove(Defaults& defaults, const QString& day, const DayClock& clock)
 {
-    remove(QStringList{day}, clock);
+    remove(defaults, QStringList{day}, clock);
 }
 
-void remove(const QStringList& days, const DayClock& clock)
+void remove(Defaults& defaults, const QStringList& days, const DayClock& clock)
 {
-    Counts counts = all(clock);
+    Counts counts = all(defaults, clock);
     for (const QString& day : days)
         counts.remove(day);
-    write(counts);
+    write(defaults, counts);
 }
 
-void removeAll()
+void removeAll(Defaults& defaults)
 {
-    Defaults::standard().remove(countsKey);
+    defaults.remove(countsKey);
 }
 
 } // namespace vantora::UsageStore

@@ -8,6 +8,8 @@
 
 namespace vantora {
 
+class Defaults;
+
 // The per-day counts under "usageCounts": day stamp to (action name to count).
 // Always read whole, changed in memory and written back whole.
 namespace UsageStore {
@@ -19,21 +21,22 @@ using Counts = QMap<QString, DayCounts>;
 
 // Everything stored; empty when nothing is. A value of another shape is moved
 // to "usageCounts.unreadable." followed by the UTC time, and reads as empty.
-Counts all(const DayClock& clock = DayClock::system());
+Counts all(Defaults& defaults, const DayClock& clock = DayClock::system());
 
-void increment(const QString& action, const QString& day, const DayClock& clock = DayClock::system());
+void increment(Defaults& defaults, const QString& action, const QString& day,
+               const DayClock& clock = DayClock::system());
 
 // The stored days before today, oldest first.
-QStringList completedDays(const DayClock& clock = DayClock::system());
+QStringList completedDays(Defaults& defaults, const DayClock& clock = DayClock::system());
 
 // Writes the dictionary back even when the day was not there or nothing is
 // left, so an empty dictionary may stay stored.
-void remove(const QString& day, const DayClock& clock = DayClock::system());
+void remove(Defaults& defaults, const QString& day, const DayClock& clock = DayClock::system());
 // The same for several days at once.
-void remove(const QStringList& days, const DayClock& clock = DayClock::system());
+void remove(Defaults& defaults, const QStringList& days, const DayClock& clock = DayClock::system());
 
 // Removes "usageCounts"; copies moved aside stay.
-void removeAll();
+void removeAll(Defaults& defaults);
 
 } // namespace UsageStore
 

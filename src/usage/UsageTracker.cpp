@@ -4,13 +4,19 @@
 #include "usage/UsageDay.h"
 #include "usage/UsageStore.h"
 
-namespace vantora::UsageTracker {
+namespace vantora {
 
-void track(UsageAction action, const DayClock& clock)
+UsageTracker::UsageTracker(Defaults& defaults, const DayClock& clock)
+    : defaults_(defaults)
+    , clock_(clock)
 {
-    if (UsageConsent::current() != UsageConsent::yes)
-        return;
-    UsageStore::increment(rawValue(action), UsageDay::today(clock), clock);
 }
 
-} // namespace vantora::UsageTracker
+void UsageTracker::track(UsageAction action)
+{
+    if (UsageConsent::current(defaults_) != UsageConsent::yes)
+        return;
+    UsageStore::increment(defaults_, rawValue(action), UsageDay::today(clock_), clock_);
+}
+
+} // namespace vantora

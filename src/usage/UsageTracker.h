@@ -5,11 +5,21 @@
 
 namespace vantora {
 
-namespace UsageTracker {
+class Defaults;
 
-// Counts the action for today, only while consent is yes. Never fails.
-void track(UsageAction action, const DayClock& clock = DayClock::system());
+// Counts the user's actions per local day in the settings, while consent is
+// yes. The store and the clock outlive it.
+class UsageTracker
+{
+public:
+    explicit UsageTracker(Defaults& defaults, const DayClock& clock = DayClock::system());
 
-} // namespace UsageTracker
+    // Counts the action for today, only while consent is yes. Never fails.
+    void track(UsageAction action);
+
+private:
+    Defaults& defaults_;
+    const DayClock& clock_;
+};
 
 } // namespace vantora

@@ -4,6 +4,7 @@
 #include "presentation/DisplayLabeler.h"
 #include "presentation/OverlayPresenter.h"
 #include "support/FakePlatform.h"
+#include "support/FreshDefaults.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -55,9 +56,9 @@ protected:
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(json);
         file.close();
-        Defaults::standard().reload();
+        test::defaults().reload();
 
-        delegate_ = std::make_unique<AppDelegate>(platform_);
+        delegate_ = std::make_unique<AppDelegate>(platform_, test::defaults());
         delegate_->setLaunchNotice(std::move(notice));
         testing::internal::CaptureStderr(); // the offscreen platform has no tray
         delegate_->applicationDidFinishLaunching();
@@ -71,7 +72,7 @@ protected:
     {
         delegate_.reset();
         QFile::remove(Defaults::standardFilePath());
-        Defaults::standard().reload();
+        test::defaults().reload();
     }
 
     test::FakePlatform platform_;
@@ -237,7 +238,7 @@ TEST_F(AppDelegateTest, WithConsentTheLaunchReportsACompletedDayAndEveryOpeningC
     testing::internal::CaptureStderr();
     ASSERT_TRUE(http.answerNext(test::FakeHttpClient::status(200)));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Vantora: usage report sent for " + yesterday.toStdString() + ".\n");
-    EXPECT_EQ(Defaults::standard().string(QStringLiteral("usageLastAttempt")), QDate::currentDate().toString(Qt::ISODate));
+    EXPECT_EQ(test::defaults().string(QStringLiteral("usageLastAttempt")), QDate::currentDate().toString(Qt::ISODate));
 
     // The same menu opens from the tray and from a badge; each opening
     // counts, and so does a badge dropped at a new place.
@@ -245,7 +246,7 @@ TEST_F(AppDelegateTest, WithConsentTheLaunchReportsACompletedDayAndEveryOpeningC
     Q_EMIT menu.aboutToShow();
     Q_EMIT menu.aboutToShow();
     Q_EMIT delegate_->labeler().badgeDragged();
-    const QVariantMap counts = Defaults::standard().value(QStringLiteral("usageCounts")).toMap();
+    const QVariantMap counts = test::defaults().value(QStringLiteral("usageCounts")).toMap();
     EXPECT_EQ(counts, (QVariantMap{{QDate::currentDate().toString(Qt::ISODate),
                                     QVariantMap{{QStringLiteral("menu_open"), qint64(2)},
                                                 {QStringLiteral("badge_drag"), qint64(1)}}}}));

@@ -1,4 +1,5 @@
 #include "app/EditionMenu.h"
+#include "app/LinkOpener.h"
 #include "app/MenuNotice.h"
 #include "app/Updater.h"
 #include "support/AlertWatcher.h"
@@ -78,11 +79,12 @@ protected:
     }
 
     test::FakeHttpClient http;
+    LinkOpener links;
 };
 
 TEST_F(EditionMenuTest, EveryOpeningShowsExactlyOneSectionFromPositionTwo)
 {
-    Updater updater(settings());
+    Updater updater(settings(), links);
     EditionMenu section(updater);
     QMenu menu;
     fill(menu);
@@ -110,7 +112,7 @@ TEST_F(EditionMenuTest, EveryOpeningShowsExactlyOneSectionFromPositionTwo)
 
 TEST_F(EditionMenuTest, TheSectionGoesBelowTheNoticesOrAtTheEndOfAShortMenu)
 {
-    Updater updater(settings());
+    Updater updater(settings(), links);
     EditionMenu section(updater);
 
     QMenu withNotice;
@@ -142,7 +144,7 @@ TEST_F(EditionMenuTest, TheSectionGoesBelowTheNoticesOrAtTheEndOfAShortMenu)
 
 TEST_F(EditionMenuTest, TheSectionIsWhatCarriesTheTagAsANumber)
 {
-    Updater updater(settings());
+    Updater updater(settings(), links);
     QMenu menu;
     fill(menu);
     QAction* stray = menu.addAction(QStringLiteral("left over"));
@@ -158,7 +160,7 @@ TEST_F(EditionMenuTest, TheSectionIsWhatCarriesTheTagAsANumber)
 
 TEST_F(EditionMenuTest, AFailureTextIsShownAsWrittenEvenWithAnAmpersand)
 {
-    Updater updater(settings());
+    Updater updater(settings(), links);
     findUpdateThenFail(updater, QStringLiteral("Error transferring https://halcott.app/feed?a=1&b=2"));
     QMenu menu;
     fill(menu);
@@ -173,7 +175,7 @@ TEST_F(EditionMenuTest, CheckForUpdatesRunsACheckTheUserSees)
 {
     Updater::Settings s = settings();
     s.firstCheckDelay = std::chrono::hours(1);
-    Updater updater(s);
+    Updater updater(s, links);
     updater.start(http);
     EditionMenu section(updater);
     QMenu menu;
@@ -193,7 +195,7 @@ TEST_F(EditionMenuTest, CheckForUpdatesRunsACheckTheUserSees)
 
 TEST_F(EditionMenuTest, WithoutUpdateChecksNothingIsFetchedAndNoSectionIsShown)
 {
-    Updater updater(settings(false));
+    Updater updater(settings(false), links);
     EditionMenu section(updater);
     QMenu menu;
     fill(menu);

@@ -1,4 +1,5 @@
 #include "app/HalcottLinks.h"
+#include "app/LinkOpener.h"
 #include "app/MenuNotice.h"
 #include "base/BuildSettings.h"
 #include "support/AlertWatcher.h"
@@ -15,9 +16,10 @@ namespace {
 
 TEST(HalcottLinks, EveryCallGivesAFreshSubmenuOfFiveLinksAndOneSeparator)
 {
+    LinkOpener opener;
     QWidget owner;
-    QMenu* first = HalcottLinks::item(&owner);
-    QMenu* second = HalcottLinks::item(&owner);
+    QMenu* first = HalcottLinks::item(opener, &owner);
+    QMenu* second = HalcottLinks::item(opener, &owner);
     ASSERT_NE(first, second);
     EXPECT_EQ(first->title(), QStringLiteral("Halcott"));
 
@@ -45,8 +47,9 @@ TEST(HalcottLinks, EveryCallGivesAFreshSubmenuOfFiveLinksAndOneSeparator)
 
 TEST(LinkOpener, AnItemWithoutAUsableAddressLogsAndAlerts)
 {
+    LinkOpener opener;
     QWidget owner;
-    QMenu* links = HalcottLinks::item(&owner);
+    QMenu* links = HalcottLinks::item(opener, &owner);
     QAction* support = links->actions().at(1);
 
     for (const QVariant& data : {QVariant(QString()), QVariant(), QVariant(42)}) {

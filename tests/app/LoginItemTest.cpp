@@ -3,8 +3,10 @@
 #include "platform/Autostart.h"
 #include "platform/Defaults.h"
 #include "support/AlertWatcher.h"
+#include "support/FreshDefaults.h"
 #include "usage/UsageConsent.h"
 #include "usage/UsageStore.h"
+#include "usage/UsageTracker.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -60,8 +62,6 @@ class LoginItemTest : public testing::Test
 protected:
     void SetUp() override
     {
-        // The usage store keeps the folder it was made with; make it first.
-        Defaults::standard();
         savedHome_ = qgetenv("XDG_CONFIG_HOME");
         savedDirs_ = qgetenv("XDG_CONFIG_DIRS");
         qputenv("XDG_CONFIG_HOME", home_.path().toLocal8Bit());
@@ -73,7 +73,7 @@ protected:
         QFile::setPermissions(autostartFolder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         qputenv("XDG_CONFIG_HOME", savedHome_);
         qputenv("XDG_CONFIG_DIRS", savedDirs_);
-        UsageConsent::set(UsageConsent::no);
+        UsageConsent::set(test::defaults(), UsageConsent::no);
     }
 
     QString autostartFolder() const { return home_.filePath(QStringLiteral("autostart")); }
@@ -83,6 +83,7 @@ protected:
 
     QTemporaryDir home_;
     QTemporaryDir system_;
+    UsageTracker tracker_{test::defaults()};
 
 private:
     QByteArray savedHome_;
@@ -91,12 +92,12 @@ private:
 
 TEST_F(LoginItemTest, TogglingWritesAnEntryForThisExecutableThenRemovesIt)
 {
-    UsageConsent::set(UsageConsent::yes);
+    UsageConsent::set(test::defaults(), UsageConsent::yes);
     test::AlertWatcher alerts;
     EXPECT_FALSE(LoginItem::isEnabled());
     EXPECT_EQ(LoginItem::status(), LoginItem::Status::notRegistered);
 
-    EXPECT_TRUE(LoginItem::toggle());
+    EXPECT_TRUE(LoginItem::toggle(tracker_));
     EXPECT_TRUE(LoginItem::isEnabled());
     EXPECT_EQ(LoginItem::status(), LoginItem::Status::enabled);
     EXPECT_FALSE(LoginItem::needsApproval());
@@ -107,14 +108,14 @@ TEST_F(LoginItemTest, TogglingWritesAnEntryForThisExecutableThenRemovesIt)
     // Written through a temporary file: nothing else is left in the folder.
     EXPECT_EQ(QDir(autostartFolder()).entryList(QDir::Files | QDir::Hidden), QStringList{fileName()});
 
-    EXPECT_FALSE(LoginItem::toggle());
+    EXPECT_FALSE(LoginItem::toggle(tracker_));
     EXPECT_FALSE(QFile::exists(entryPath()));
     EXPECT_FALSE(LoginItem::isEnabled());
     EXPECT_FALSE(LoginItem::needsApproval());
     EXPECT_TRUE(alerts.seen().empty());
 
     qint64 counted = 0;
-    for (const UsageStore::DayCounts& day : UsageStore::all())
+    for (const UsageStore::DayCounts& day : UsageStore::all(test::defaults()))
         counted += day.value(QStringLiteral("login_item_toggle"));
     EXPECT_EQ(counted, 2);
 }
@@ -140,7 +141,7 @@ TEST_F(LoginItemTest, AnEntryTheDesktopSwitchedOffIsNotEnabledAndTogglingEnables
         writeFile(entryPath(), c.text);
         EXPECT_EQ(LoginItem::isEnabled(), c.enabled);
 
-        EXPECT_EQ(LoginItem::toggle(), !c.enabled);
+        EXPECT_EQ(LoginItem::toggle(tracker_), !c.enabled);
         if (c.enabled) {
             EXPECT_FALSE(QFile::exists(entryPath()));
         } else {
@@ -158,11 +159,11 @@ TEST_F(LoginItemTest, ASystemEntryIsSwitchedOffForThisUserByAHiddenEntry)
     writeFile(systemEntryPath(), "[Desktop Entry]\nType=Application\nExec=vantora\n");
     EXPECT_TRUE(LoginItem::isEnabled());
 
-    EXPECT_FALSE(LoginItem::toggle());
+    EXPECT_FALSE(LoginItem::toggle(tracker_));
     EXPECT_TRUE(readFile(entryPath()).contains("\nHidden=true\n"));
     EXPECT_TRUE(QFile::exists(systemEntryPath()));
 
-    EXPECT_TRUE(LoginItem::toggle());
+    EXPECT_TRUE(LoginItem::toggle(tracker_));
     EXPECT_FALSE(readFile(entryPath()).contains("Hidden"));
 
     // A relative folder in XDG_CONFIG_DIRS would depend on the working folder;
@@ -182,7 +183,7 @@ TEST_F(LoginItemTest, AFailedChangeIsShownInAnAlertAndTheStateIsReadBack)
     writeFile(autostartFolder(), "not a folder");
     {
         test::AlertWatcher alerts;
-        EXPECT_FALSE(LoginItem::toggle());
+        EXPECT_FALSE(LoginItem::toggle(tracker_));
         ASSERT_EQ(alerts.seen().size(), 1u);
         EXPECT_EQ(alerts.seen()[0].text, QStringLiteral("Couldn't change Login Item"));
         EXPECT_EQ(alerts.seen()[0].informativeText,
@@ -199,7 +200,7 @@ TEST_F(LoginItemTest, AFolderTheUserMayNotWriteToGivesTheAlertForBothDirections)
         GTEST_SKIP() << "permissions do not bind this user (root)";
     {
         test::AlertWatcher alerts;
-        EXPECT_FALSE(LoginItem::toggle());
+        EXPECT_FALSE(LoginItem::toggle(tracker_));
         ASSERT_EQ(alerts.seen().size(), 1u);
         EXPECT_EQ(alerts.seen()[0].informativeText,
                   QStringLiteral("Could not write %1: Permission denied").arg(entryPath()));
@@ -209,7 +210,7 @@ TEST_F(LoginItemTest, AFolderTheUserMayNotWriteToGivesTheAlertForBothDirections)
     QFile::setPermissions(autostartFolder(), QFile::ReadOwner | QFile::ExeOwner);
     {
         test::AlertWatcher alerts;
-        EXPECT_TRUE(LoginItem::toggle());
+        EXPECT_TRUE(LoginItem::toggle(tracker_));
         ASSERT_EQ(alerts.seen().size(), 1u);
         EXPECT_EQ(alerts.seen()[0].informativeText,
                   QStringLiteral("Could not remove %1: Permission denied").arg(entryPath()));

@@ -27,10 +27,10 @@ protected:
     void SetUp() override
     {
         test::freshDefaults();
-        UsageConsent::set(UsageConsent::yes);
+        UsageConsent::set(test::defaults(), UsageConsent::yes);
         platform_.screenList.setScreens({test::makeScreen(QStringLiteral("A"), 1, Rect{0, 0, 800, 600}),
                                          test::makeScreen(QStringLiteral("B"), 2, Rect{800, 0, 800, 600})});
-        delegate_ = std::make_unique<AppDelegate>(platform_);
+        delegate_ = std::make_unique<AppDelegate>(platform_, test::defaults());
         testing::internal::CaptureStderr(); // no tray on the offscreen platform
         delegate_->applicationDidFinishLaunching();
         testing::internal::GetCapturedStderr();
@@ -49,7 +49,7 @@ protected:
     static qint64 counted(const char* action)
     {
         qint64 total = 0;
-        for (const auto& day : UsageStore::all())
+        for (const auto& day : UsageStore::all(test::defaults()))
             total += day.value(QString::fromLatin1(action));
         return total;
     }
@@ -85,14 +85,14 @@ TEST_F(MenuCommandsTest, MiniBadgesRebuildsShownBadgesAndOnlyStoresTheSettingWhi
     QAction* mini = item(QStringLiteral("Mini Badges (arrow only)"));
     mini->trigger();
     EXPECT_TRUE(mini->isChecked());
-    EXPECT_TRUE(Settings::compactBadges());
+    EXPECT_TRUE(Settings::compactBadges(test::defaults()));
     ASSERT_EQ(badges().size(), 2u);
     EXPECT_EQ(badges()[0]->size(), QSize(42, 40)) << "shown badges are rebuilt in the new size at once";
 
     item(QStringLiteral("Corner Badges"))->trigger();
     mini->trigger();
     EXPECT_FALSE(mini->isChecked());
-    EXPECT_FALSE(Settings::compactBadges());
+    EXPECT_FALSE(Settings::compactBadges(test::defaults()));
     EXPECT_TRUE(badges().empty());
 
     item(QStringLiteral("Corner Badges"))->trigger();
@@ -103,7 +103,7 @@ TEST_F(MenuCommandsTest, MiniBadgesRebuildsShownBadgesAndOnlyStoresTheSettingWhi
 
 TEST_F(MenuCommandsTest, ActiveColourOpensANonModalPanelOnTheActiveColourThatRecoloursContinuously)
 {
-    Theme::shared().setActive(QColor(48, 176, 199));
+    delegate_->theme().setActive(QColor(48, 176, 199));
     QAction* colour = item(QStringLiteral("Active Colour\u2026"));
     colour->trigger();
 
@@ -115,9 +115,9 @@ TEST_F(MenuCommandsTest, ActiveColourOpensANonModalPanelOnTheActiveColourThatRec
 
     for (const QColor& c : {QColor(255, 0, 0), QColor(0, 200, 0), QColor(10, 20, 250)}) {
         panel->setCurrentColor(c);
-        EXPECT_EQ(Theme::shared().active().rgb(), c.rgb());
+        EXPECT_EQ(delegate_->theme().active().rgb(), c.rgb());
     }
-    EXPECT_EQ(Settings::loadActiveColor().rgb(), QColor(10, 20, 250).rgb());
+    EXPECT_EQ(Settings::loadActiveColor(test::defaults()).rgb(), QColor(10, 20, 250).rgb());
     EXPECT_EQ(counted("colour_picker"), 1) << "counted per opening, not per change";
 
     panel->close();
@@ -131,9 +131,9 @@ TEST_F(MenuCommandsTest, IdentifyCountsAndQuitFromTheMenuCountsNothing)
     item(QStringLiteral("Identify Displays"))->trigger();
     EXPECT_EQ(counted("identify_menu"), 1);
 
-    const auto before = UsageStore::all();
+    const auto before = UsageStore::all(test::defaults());
     item(QStringLiteral("Quit Vantora"))->trigger();
-    EXPECT_EQ(UsageStore::all(), before);
+    EXPECT_EQ(UsageStore::all(test::defaults()), before);
 }
 
 TEST_F(MenuCommandsTest, AScreenChangeRebuildsTheBadgesOnlyWhileTheyAreShown)

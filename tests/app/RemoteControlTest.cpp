@@ -46,10 +46,10 @@ protected:
         if (!bus_.isUp())
             GTEST_SKIP() << "no dbus-daemon";
         test::freshDefaults();
-        UsageConsent::set(UsageConsent::yes);
+        UsageConsent::set(test::defaults(), UsageConsent::yes);
 
         platform_.screenList.setScreens({test::makeScreen(QStringLiteral("A"), 1, Rect{0, 0, 800, 600})});
-        delegate_ = std::make_unique<AppDelegate>(platform_);
+        delegate_ = std::make_unique<AppDelegate>(platform_, test::defaults());
         testing::internal::CaptureStderr();
         delegate_->applicationDidFinishLaunching();
         testing::internal::GetCapturedStderr();
@@ -116,7 +116,7 @@ TEST_F(RemoteControlTest, TheNameMarksOneCopy)
 
 TEST_F(RemoteControlTest, MethodsDoWhatTheMenuDoesWithoutCounting)
 {
-    const auto countsBefore = UsageStore::all();
+    const auto countsBefore = UsageStore::all(test::defaults());
 
     EXPECT_EQ(callAndWait(QStringLiteral("Identify")).type(), QDBusMessage::ReplyMessage);
     EXPECT_EQ(delegate_->overlay().windows().size(), 1u);
@@ -135,7 +135,7 @@ TEST_F(RemoteControlTest, MethodsDoWhatTheMenuDoesWithoutCounting)
     callAndWait(QStringLiteral("ShowBadges"));
     EXPECT_TRUE(badgesShownOnTheBus());
 
-    EXPECT_EQ(UsageStore::all(), countsBefore);
+    EXPECT_EQ(UsageStore::all(test::defaults()), countsBefore);
 }
 
 TEST_F(RemoteControlTest, AChangeOfTheBadgesIsAnnounced)

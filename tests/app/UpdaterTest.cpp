@@ -1,4 +1,5 @@
 #include "app/EditionMenu.h"
+#include "app/LinkOpener.h"
 #include "app/Updater.h"
 #include "platform/QtHttpClient.h"
 #include "support/FakeHttpClient.h"
@@ -115,6 +116,7 @@ protected:
     QtHttpClient http{[] { return false; }};
     HttpsServer server;
     BrowserCatcher browser;
+    LinkOpener links;
 };
 
 TEST_F(UpdaterTest, AScheduledCheckRemembersAnUpdateOrAFailureForTheMenu)
@@ -147,7 +149,7 @@ TEST_F(UpdaterTest, AScheduledCheckRemembersAnUpdateOrAFailureForTheMenu)
         SCOPED_TRACE(c.label);
         server.script({c.answer});
         const std::size_t before = server.requests().size();
-        Updater updater(settings());
+        Updater updater(settings(), links);
 
         testing::internal::CaptureStderr();
         runCheck(updater, [&] { updater.start(http); });
@@ -195,7 +197,7 @@ TEST_F(UpdaterTest, AFeedThatCannotBeReachedFailsTheCheckInsteadOfHanging)
         Updater::Settings s = settings();
         s.feed = c.feed;
         s.requestTimeout = c.timeout;
-        Updater updater(s);
+        Updater updater(s, links);
 
         testing::internal::CaptureStderr();
         runCheck(updater, [&] { updater.start(http); });
@@ -208,7 +210,7 @@ TEST_F(UpdaterTest, AFeedThatCannotBeReachedFailsTheCheckInsteadOfHanging)
     // A plain-http feed is never fetched: nothing would vouch for its answer.
     Updater::Settings s = settings();
     s.feed.setScheme(QStringLiteral("http"));
-    Updater updater(s);
+    Updater updater(s, links);
     const std::size_t before = server.requests().size();
     testing::internal::CaptureStderr();
     runCheck(updater, [&] { updater.start(http); });
@@ -225,7 +227,7 @@ TEST_F(UpdaterTest, CheckForUpdatesShowsTheOutcomeAndOpensThePageOnlyWhenClicked
     const QByteArray newer = R"({"version": "1.10.0", "page": "https://halcott.app/vantora/download"})";
     server.script({Answer::http(200, newer), Answer::http(200, newer), Answer::http(200, R"({"version": "1.4.2"})"),
                    Answer::http(500)});
-    Updater updater(settings());
+    Updater updater(settings(), links);
     runCheck(updater, [&] { updater.start(http); });
     EXPECT_EQ(updater.available(), QStringLiteral("1.10.0"));
 
@@ -285,7 +287,7 @@ TEST_F(UpdaterTest, ChecksAtStartThenDailyAndRetriesAFailureAnHourLater)
                    Answer::http(200, R"({"version": "1.4.2"})")});
     Updater::Settings s = settings();
     s.pollInterval = 10ms;
-    Updater updater(s);
+    Updater updater(s, links);
     runCheck(updater, [&] { updater.start(http); });
     EXPECT_EQ(server.requests().size(), 1u);
 
@@ -308,7 +310,7 @@ TEST_F(UpdaterTest, ChecksAtStartThenDailyAndRetriesAFailureAnHourLater)
 TEST_F(UpdaterTest, AskingAgainWhileACheckIsUnderWayShowsThatChecksOutcome)
 {
     server.script({Answer::http(200, R"({"version": "1.4.2"})")});
-    Updater updater(settings());
+    Updater updater(settings(), links);
     runCheck(updater, [&] {
         updater.start(http);
         updater.check();
@@ -335,7 +337,8 @@ TEST(Updater, AnExchangeThatNeverEndsIsGivenUpAndItsLateAnswerIgnored)
 {
     Updater::Settings s = fakeFeedSettings();
     s.requestTimeout = 100ms;
-    Updater updater(s);
+    LinkOpener links;
+    Updater updater(s, links);
     test::FakeHttpClient http; // with nothing scripted, it never answers by itself
 
     QSignalSpy finished(&updater, &Updater::checkFinished);
@@ -354,7 +357,8 @@ TEST(Updater, AnExchangeThatNeverEndsIsGivenUpAndItsLateAnswerIgnored)
 
 TEST(Updater, ACheckThatFindsAnUpdateLeavesAnEarlierFailureAsItWas)
 {
-    Updater updater(fakeFeedSettings());
+    LinkOpener links;
+    Updater updater(fakeFeedSettings(), links);
     test::FakeHttpClient http;
     http.script = {test::FakeHttpClient::status(503), test::FakeHttpClient::status(200, R"({"version": "2.0"})")};
     QSignalSpy finished(&updater, &Updater::checkFinished);
@@ -375,7 +379,8 @@ TEST(Updater, ACheckThatFindsAnUpdateLeavesAnEarlierFailureAsItWas)
 
 TEST(Updater, StartedAgainWithAnotherClientItChecksThroughThatOne)
 {
-    Updater updater(fakeFeedSettings());
+    LinkOpener links;
+    Updater updater(fakeFeedSettings(), links);
 
     // The first client goes away with its check unanswered, as a delegate's
     // platform does when a new delegate launches.
@@ -399,7 +404,8 @@ TEST(Updater, AfterStopNothingReachesTheClientItWasGiven)
 {
     Updater::Settings s = fakeFeedSettings();
     s.firstCheckDelay = 50ms;
-    Updater updater(s);
+    LinkOpener links;
+    Updater updater(s, links);
     {
         test::FakeHttpClient gone;
         updater.start(gone);

@@ -1,5 +1,7 @@
 #include "display/LabelModel.h"
 #include "presentation/LabelView.h"
+#include "presentation/Theme.h"
+#include "support/FreshDefaults.h"
 
 #include <QObject>
 
@@ -203,7 +205,8 @@ TEST(LabelModel, AnUnchangedUpdateAllocatesNothing)
 {
     LabelModel model(QStringLiteral("Main"));
     // Observed the way a badge is observed.
-    LabelView view(model, false);
+    Theme theme(test::defaults());
+    LabelView view(model, theme, false);
     const Name pointerOn = QStringLiteral("Left · #0001 · 1920×1080");
     model.update(false, pointerOn, 0.5, 2.0);
     const Name sameName = QString(*pointerOn); // equal text, shared data

@@ -23,7 +23,7 @@ protected:
     {
         test::freshDefaults();
     }
-    static Defaults& defaults() { return Defaults::standard(); }
+    static Defaults& defaults() { return test::defaults(); }
 
     static std::string shapeLine(const QString& fullKey)
     {
@@ -44,35 +44,35 @@ void expectStoredPoint(const QVariant& stored, double x, double y)
 TEST_F(PositionStoreTest, NothingStoredIsAbsentSilentlyAndWritesNothing)
 {
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(PositionStore::savedOffset(stableKey, legacyKey).has_value());
+    EXPECT_FALSE(PositionStore::savedOffset(defaults(), stableKey, legacyKey).has_value());
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_FALSE(QFile::exists(defaults().filePath()));
 }
 
 TEST_F(PositionStoreTest, OffsetsAreStoredAsTwoDoublesAndComeBackAsGiven)
 {
-    PositionStore::save({16, 100}, stableKey);
+    PositionStore::save(defaults(), {16, 100}, stableKey);
     defaults().reload();
     expectStoredPoint(defaults().value(stableFull), 16.0, 100.0);
-    EXPECT_EQ(PositionStore::savedOffset(stableKey, legacyKey), (Point{16, 100}));
+    EXPECT_EQ(PositionStore::savedOffset(defaults(), stableKey, legacyKey), (Point{16, 100}));
 
     // The last save wins; offsets are not clamped.
-    PositionStore::save({-40.5, 5000.25}, stableKey);
+    PositionStore::save(defaults(), {-40.5, 5000.25}, stableKey);
     defaults().reload();
-    EXPECT_EQ(PositionStore::savedOffset(stableKey, legacyKey), (Point{-40.5, 5000.25}));
+    EXPECT_EQ(PositionStore::savedOffset(defaults(), stableKey, legacyKey), (Point{-40.5, 5000.25}));
 
     // Integers written by hand are numbers too.
     defaults().setValue(stableFull, QVariantList{7, -3});
-    EXPECT_EQ(PositionStore::savedOffset(stableKey, legacyKey), (Point{7, -3}));
+    EXPECT_EQ(PositionStore::savedOffset(defaults(), stableKey, legacyKey), (Point{7, -3}));
 }
 
 TEST_F(PositionStoreTest, TheStableValueWinsAndTheLegacyEntryIsLeftAlone)
 {
-    PositionStore::save({1, 2}, stableKey);
+    PositionStore::save(defaults(), {1, 2}, stableKey);
     defaults().setValue(legacyFull, QVariantList{16.0, 100.0});
 
     testing::internal::CaptureStderr();
-    EXPECT_EQ(PositionStore::savedOffset(stableKey, legacyKey), (Point{1, 2}));
+    EXPECT_EQ(PositionStore::savedOffset(defaults(), stableKey, legacyKey), (Point{1, 2}));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     defaults().reload();
     expectStoredPoint(defaults().value(legacyFull), 16.0, 100.0);
@@ -83,7 +83,7 @@ TEST_F(PositionStoreTest, ALegacyValueIsCarriedOverOnce)
     defaults().setValue(legacyFull, QVariantList{16.0, 100.0});
 
     testing::internal::CaptureStderr();
-    EXPECT_EQ(PositionStore::savedOffset(stableKey, legacyKey), (Point{16, 100}));
+    EXPECT_EQ(PositionStore::savedOffset(defaults(), stableKey, legacyKey), (Point{16, 100}));
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "Vantora: moved badge position from " + legacyKey.toStdString() + " to " + stableKey.toStdString() + "\n");
 
@@ -92,7 +92,7 @@ TEST_F(PositionStoreTest, ALegacyValueIsCarriedOverOnce)
     EXPECT_FALSE(defaults().contains(legacyFull));
 
     testing::internal::CaptureStderr();
-    EXPECT_EQ(PositionStore::savedOffset(stableKey, legacyKey), (Point{16, 100}));
+    EXPECT_EQ(PositionStore::savedOffset(defaults(), stableKey, legacyKey), (Point{16, 100}));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
@@ -121,7 +121,7 @@ TEST_F(PositionStoreTest, AWrongShapeIsLoggedWithItsFullKeyAndLeftInPlace)
         const QVariant asStored = defaults().value(stableFull);
 
         testing::internal::CaptureStderr();
-        EXPECT_FALSE(PositionStore::savedOffset(stableKey, legacyKey).has_value());
+        EXPECT_FALSE(PositionStore::savedOffset(defaults(), stableKey, legacyKey).has_value());
         EXPECT_EQ(testing::internal::GetCapturedStderr(), shapeLine(stableFull));
 
         defaults().reload();
@@ -139,7 +139,7 @@ TEST_F(PositionStoreTest, AWrongStableValueIsReplacedByAGoodLegacyValue)
         defaults().setValue(legacyFull, QVariantList{16.0, 100.0});
 
         testing::internal::CaptureStderr();
-        EXPECT_EQ(PositionStore::savedOffset(stableKey, legacyKey), (Point{16, 100}));
+        EXPECT_EQ(PositionStore::savedOffset(defaults(), stableKey, legacyKey), (Point{16, 100}));
         EXPECT_EQ(testing::internal::GetCapturedStderr(),
                   shapeLine(stableFull) + "Vantora: moved badge position from " + legacyKey.toStdString() + " to "
                       + stableKey.toStdString() + "\n");
@@ -155,7 +155,7 @@ TEST_F(PositionStoreTest, AWrongLegacyValueIsLoggedAndNotCarriedOver)
     defaults().setValue(legacyFull, QVariantList{16.0, 100.0, 0.0});
 
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(PositionStore::savedOffset(stableKey, legacyKey).has_value());
+    EXPECT_FALSE(PositionStore::savedOffset(defaults(), stableKey, legacyKey).has_value());
     EXPECT_EQ(testing::internal::GetCapturedStderr(), shapeLine(legacyFull));
 
     defaults().reload();

@@ -2,6 +2,7 @@
 #include "platform/Defaults.h"
 #include "presentation/DisplayLabeler.h"
 #include "presentation/LabelWindow.h"
+#include "presentation/Theme.h"
 #include "support/FakePointer.h"
 #include "support/FakeScreens.h"
 #include "support/FreshDefaults.h"
@@ -41,7 +42,7 @@ protected:
     void showWith(std::vector<ScreenPtr> screens)
     {
         screenList_.setScreens(std::move(screens));
-        labeler_ = std::make_unique<DisplayLabeler>(screenList_, pointer_);
+        labeler_ = std::make_unique<DisplayLabeler>(screenList_, pointer_, test::defaults(), theme_);
         labeler_->show();
     }
 
@@ -70,6 +71,7 @@ protected:
 
     FakeScreenList screenList_;
     FakePointer pointer_;
+    Theme theme_{test::defaults()};
     std::unique_ptr<DisplayLabeler> labeler_;
 };
 
@@ -265,7 +267,7 @@ TEST_F(DisplayLabelerTest, BadgesCarryTheContextMenuGivenBeforeTheirBuild)
 {
     QMenu menu;
     screenList_.setScreens({makeScreen(nameA, 1, {0, 0, 400, 300})});
-    labeler_ = std::make_unique<DisplayLabeler>(screenList_, pointer_);
+    labeler_ = std::make_unique<DisplayLabeler>(screenList_, pointer_, test::defaults(), theme_);
     labeler_->setContextMenu(&menu);
     labeler_->show();
     EXPECT_EQ(labeler_->windows()[0]->contextMenu(), &menu);

@@ -2,6 +2,7 @@
 #include "presentation/DistanceBar.h"
 #include "presentation/LabelView.h"
 #include "presentation/Theme.h"
+#include "support/FreshDefaults.h"
 
 #include <QCoreApplication>
 #include <QFontMetricsF>
@@ -143,10 +144,11 @@ bool inkBelowFirstLine(const QImage& image)
 class LabelViewTest : public testing::Test
 {
 protected:
-    void SetUp() override { Theme::shared().setActive(green); }
+    void SetUp() override { theme.setActive(green); }
 
     const QColor green = QColor(40, 200, 60);
     const QColor violet = QColor(150, 60, 220);
+    Theme theme{test::defaults()};
     LabelModel model{QStringLiteral("Main · #0001 · 1920×1080")};
 };
 
@@ -166,7 +168,7 @@ TEST_F(LabelViewTest, PillTakesTheActiveColourOnlyWhereThePointerIs)
     for (const bool compact : {false, true}) {
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(c.label) + (compact ? ", compact" : ", full"));
-            LabelView view(model, compact);
+            LabelView view(model, theme, compact);
             model.update(c.here, std::nullopt, 0, c.here ? std::nullopt : std::optional(1.0));
             const QImage image = render(view);
 
@@ -192,7 +194,7 @@ TEST_F(LabelViewTest, PillTakesTheActiveColourOnlyWhereThePointerIs)
 
 TEST_F(LabelViewTest, ArrowPointsAlongTheAngle)
 {
-    LabelView view(model, false);
+    LabelView view(model, theme, false);
     for (const double angle : {0.0, pi / 2, -pi / 2, pi, 3 * pi / 4, -pi / 6}) {
         SCOPED_TRACE(angle);
         model.update(false, QStringLiteral("Left"), 0.3, angle);
@@ -203,7 +205,7 @@ TEST_F(LabelViewTest, ArrowPointsAlongTheAngle)
 
 TEST_F(LabelViewTest, GlyphIsTheCursorHereTheArrowWithAnAngleAndTheMonitorOtherwise)
 {
-    LabelView view(model, false);
+    LabelView view(model, theme, false);
     const auto glyph = [&](bool here, std::optional<double> angle) {
         model.update(here, std::nullopt, 0, angle);
         return crop(render(view), fullGlyphFrame);
@@ -248,7 +250,7 @@ TEST_F(LabelViewTest, BarColoursItsShareOfTheWidth)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.fill) + (c.compact ? ", compact" : ", full"));
-        LabelView view(model, c.compact);
+        LabelView view(model, theme, c.compact);
         model.update(false, std::nullopt, c.fill, 0.0);
         EXPECT_EQ(colouredInBarRow(render(view), green), c.coloured);
     }
@@ -257,8 +259,8 @@ TEST_F(LabelViewTest, BarColoursItsShareOfTheWidth)
 TEST_F(LabelViewTest, CompactFormIsTheIndicatorAlone)
 {
     LabelModel other(QStringLiteral("X"));
-    LabelView view(model, true);
-    LabelView otherView(other, true);
+    LabelView view(model, theme, true);
+    LabelView otherView(other, theme, true);
     QSignalSpy sizes(&view, &LabelView::fittingSizeChanged);
     for (const bool here : {false, true}) {
         SCOPED_TRACE(here);
@@ -296,7 +298,7 @@ TEST_F(LabelViewTest, FullWidthFollowsTheWiderTextLine)
     ASSERT_GT(cases[2].width, cases[0].width) << "the long name must widen the badge";
     ASSERT_EQ(cases[1].width, cases[0].width) << "the short name must not";
 
-    LabelView view(model, false);
+    LabelView view(model, theme, false);
     QSignalSpy sizes(&view, &LabelView::fittingSizeChanged);
     QSize last = view.size();
     int announced = 0;
@@ -329,7 +331,7 @@ TEST_F(LabelViewTest, SecondLineIsTranslated)
     } french;
     QCoreApplication::installTranslator(&french);
     const QString name = QStringLiteral("The projector in the meeting room upstairs");
-    LabelView view(model, false);
+    LabelView view(model, theme, false);
     model.update(false, name, 0, 0.0);
     QCoreApplication::removeTranslator(&french);
 
@@ -399,11 +401,11 @@ protected:
     // they are now.
     void expectPictureOfTheModel()
     {
-        LabelView fresh(model, false);
+        LabelView fresh(model, theme, false);
         EXPECT_EQ(render(view), render(fresh));
     }
 
-    LabelView view{model, false};
+    LabelView view{model, theme, false};
     PaintCounter paints;
 };
 
@@ -423,7 +425,7 @@ TEST_F(ShownLabelViewTest, RepaintsOnlyWhenSomethingChanged)
     EXPECT_EQ(paintsWithin100ms(), 0) << "drawing stops with the animation";
 
     paints.count = 0;
-    Theme::shared().setActive(violet);
+    theme.setActive(violet);
     EXPECT_TRUE(QTest::qWaitFor([&] { return paints.count > 0; }, 1000));
 }
 
@@ -521,7 +523,7 @@ TEST_F(ShownLabelViewTest, EveryChangeOfTextPillOrThemeIsShown)
         paints.reset();
         model.update(s.here, s.name, 0.5, s.here ? std::nullopt : std::optional(1.0));
         if (s.active)
-            Theme::shared().setActive(*s.active);
+            theme.setActive(*s.active);
         EXPECT_TRUE(QTest::qWaitFor([&] { return paints.count > 0; }, 1000));
         settle();
         expectPictureOfTheModel();
@@ -564,7 +566,7 @@ TEST_F(ShownLabelViewTest, CrossingTurnsOneGlyphStraightIntoTheOther)
 {
     {
         LabelModel fresh(QStringLiteral("Never sampled"));
-        LabelView never(fresh, false);
+        LabelView never(fresh, theme, false);
         ASSERT_GT(monitorInk(render(never)), 150) << "the monitor of a badge that has never seen the pointer";
     }
     // In turn, from the fixture's arrow: the pointer arrives, leaves for
@@ -633,7 +635,7 @@ TEST_F(ShownLabelViewTest, ThemeChangeRecoloursAtOnce)
     model.update(true, std::nullopt, 0, std::nullopt);
     ASSERT_TRUE(QTest::qWaitFor([&] { return idle(); }, 1000));
 
-    Theme::shared().setActive(violet);
+    theme.setActive(violet);
     EXPECT_TRUE(idle()) << "no animation follows the theme";
     const QColor fill = render(view).pixelColor(5, 20);
     EXPECT_TRUE(near(fill.red(), violet.red()) && near(fill.green(), violet.green())

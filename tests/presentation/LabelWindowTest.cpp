@@ -5,6 +5,7 @@
 #include "platform/GlobalSpace.h"
 #include "presentation/LabelView.h"
 #include "presentation/LabelWindow.h"
+#include "presentation/Theme.h"
 #include "support/FakeScreens.h"
 #include "support/FreshDefaults.h"
 
@@ -35,7 +36,7 @@ protected:
     {
         screen_ = makeScreen(QStringLiteral("Projector"), 5, frame, {610, 160, 0});
         screen_->setVisibleFrame(visible);
-        return std::make_unique<LabelWindow>(*DisplayInfo::make(screen_), compact);
+        return std::make_unique<LabelWindow>(*DisplayInfo::make(screen_), compact, test::defaults(), theme_);
     }
 
     // Where the pointer is, in the global space, for the toolkit's cursor.
@@ -52,6 +53,7 @@ protected:
     }
 
     std::shared_ptr<test::FakeScreen> screen_;
+    Theme theme_{test::defaults()};
 };
 
 TEST_F(LabelWindowTest, StandsInTheTopLeftCornerOfTheVisibleFrameWithoutARememberedPlace)
@@ -71,15 +73,16 @@ TEST_F(LabelWindowTest, StandsInTheTopLeftCornerOfTheVisibleFrameWithoutARemembe
 
 TEST_F(LabelWindowTest, ARememberedOffsetIsUsedAndPulledBackIntoTheVisibleFrame)
 {
-    PositionStore::save({30, 40}, QStringLiteral("v610-m160-s0-Projector"));
+    PositionStore::save(test::defaults(), {30, 40}, QStringLiteral("v610-m160-s0-Projector"));
     EXPECT_EQ(windowOn({1440, 0, 1280, 800})->frame().origin(), (Point{1470, 40}));
 
     // Far to the left: the centre ends on the left edge, half the badge outside.
-    PositionStore::save({-5000, 40}, QStringLiteral("v610-m160-s0-Projector"));
+    PositionStore::save(test::defaults(), {-5000, 40}, QStringLiteral("v610-m160-s0-Projector"));
     auto window = windowOn({1440, 0, 1280, 800});
     EXPECT_EQ(window->badgeCenter().x, 1440);
     // The stored offset is not rewritten by the clamp.
-    EXPECT_EQ(PositionStore::savedOffset(QStringLiteral("v610-m160-s0-Projector"), QString()), (Point{-5000, 40}));
+    EXPECT_EQ(PositionStore::savedOffset(test::defaults(), QStringLiteral("v610-m160-s0-Projector"), QString()),
+              (Point{-5000, 40}));
 }
 
 TEST_F(LabelWindowTest, AltDragMovesFreelyThenClampsSavesAndSaysSo)
@@ -103,7 +106,8 @@ TEST_F(LabelWindowTest, AltDragMovesFreelyThenClampsSavesAndSaysSo)
     const Rect frame = window->frame();
     EXPECT_EQ(frame.center().x, 0) << "dropped off the display, the badge comes back to its edge";
     EXPECT_EQ(window->badgeCenter(), frame.center());
-    EXPECT_EQ(PositionStore::savedOffset(QStringLiteral("v610-m160-s0-Projector"), QString()), frame.origin());
+    EXPECT_EQ(PositionStore::savedOffset(test::defaults(), QStringLiteral("v610-m160-s0-Projector"), QString()),
+              frame.origin());
     EXPECT_EQ(dropped.size(), 1);
 }
 
@@ -114,7 +118,8 @@ TEST_F(LabelWindowTest, AnAltClickWithoutMovementStillSavesAndSaysSo)
     // The place is stored by the time the drop is announced.
     std::optional<Point> savedWhenDropped;
     QObject::connect(window.get(), &LabelWindow::dragFinished, [&] {
-        savedWhenDropped = PositionStore::savedOffset(QStringLiteral("v610-m160-s0-Projector"), QString());
+        savedWhenDropped =
+            PositionStore::savedOffset(test::defaults(), QStringLiteral("v610-m160-s0-Projector"), QString());
     });
     QTest::mouseClick(window.get(), Qt::LeftButton, Qt::AltModifier, QPoint(5, 35));
     EXPECT_EQ(savedWhenDropped, window->frame().origin());
@@ -133,13 +138,13 @@ TEST_F(LabelWindowTest, CtrlClickOpensTheMenuAndWinsOverAlt)
     EXPECT_TRUE(QTest::qWaitFor([&] { return menu.isVisible(); }, 1000));
     menu.close();
     EXPECT_EQ(window->frame().origin(), origin);
-    EXPECT_FALSE(PositionStore::savedOffset(QStringLiteral("v610-m160-s0-Projector"), QString()));
+    EXPECT_FALSE(PositionStore::savedOffset(test::defaults(), QStringLiteral("v610-m160-s0-Projector"), QString()));
 
     // Without a menu, a Ctrl-click does nothing at all.
     window->setContextMenu(nullptr);
     QTest::mouseClick(window.get(), Qt::LeftButton, Qt::ControlModifier, QPoint(5, 5));
     EXPECT_EQ(window->frame().origin(), origin);
-    EXPECT_FALSE(PositionStore::savedOffset(QStringLiteral("v610-m160-s0-Projector"), QString()));
+    EXPECT_FALSE(PositionStore::savedOffset(test::defaults(), QStringLiteral("v610-m160-s0-Projector"), QString()));
 }
 
 TEST_F(LabelWindowTest, FollowsTheViewsWidthFromTheNearerSide)
@@ -153,7 +158,7 @@ TEST_F(LabelWindowTest, FollowsTheViewsWidthFromTheNearerSide)
     EXPECT_EQ(after.maxY(), before.maxY());
     EXPECT_EQ(left->width(), int(after.width));
 
-    PositionStore::save({700, 700}, QStringLiteral("v610-m160-s0-Projector"));
+    PositionStore::save(test::defaults(), {700, 700}, QStringLiteral("v610-m160-s0-Projector"));
     auto right = windowOn({0, 0, 800, 800});
     const Rect r0 = right->frame();
     right->model().update(false, QStringLiteral("A display with a rather long name"), 0.5, 0.0);

@@ -108,8 +108,12 @@ protected:
         held_->setUpdatesEnabled(false);
     }
 
+    // Shorter than the program's, to keep the waits short, with each step
+    // still hundreds of milliseconds clear of the next.
+    static constexpr OverlayTimings quick{.visible = 1000ms, .fade = 200ms, .drawWait = 300ms};
+
     FakeScreenList screens_;
-    std::unique_ptr<OverlayPresenter> presenter_ = std::make_unique<OverlayPresenter>(screens_);
+    std::unique_ptr<OverlayPresenter> presenter_ = std::make_unique<OverlayPresenter>(screens_, quick);
     std::vector<const OverlayWindow*> shown_;
     QWidget* held_ = nullptr;
 };
@@ -161,7 +165,7 @@ TEST_F(OverlayPresenterTest, FlashCoversEveryScreenWithAClickThroughWindow)
     ASSERT_TRUE(QTest::qWaitFor([&] {
         return std::all_of(windows.begin(), windows.end(), [](auto* w) { return w->windowOpacity() == 1.0; });
     }, 1200));
-    EXPECT_GE(clock.elapsed(), 340);
+    EXPECT_GE(clock.elapsed(), (quick.fade - 10ms).count());
     for (const OverlayWindow* window : windows)
         EXPECT_EQ(window->view().geometry(), window->rect()); // the view fills its window
     EXPECT_EQ(presenter_->windows().size(), 3u);
@@ -169,6 +173,8 @@ TEST_F(OverlayPresenterTest, FlashCoversEveryScreenWithAClickThroughWindow)
 
 TEST_F(OverlayPresenterTest, TheSetFadesInTogetherOnceAllOfItIsDrawn)
 {
+    // The program's timings: the first frames of its fade are sampled.
+    presenter_ = std::make_unique<OverlayPresenter>(screens_);
     ASSERT_NO_FATAL_FAILURE(flashWithTheSecondHeld());
     const auto opacities = [&] {
         std::vector<double> now;
@@ -254,11 +260,11 @@ TEST_F(OverlayPresenterTest, OverlaysStandThenFadeOutAndGo)
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return presenter_->windows().empty(); }, 2500));
     const qint64 fadeOutStarted = clock.elapsed();
-    EXPECT_GE(fadeOutStarted, 1500);
+    EXPECT_GE(fadeOutStarted, quick.visible.count());
     EXPECT_TRUE(allAlive(windows)); // fading, still on screen
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return allGone(windows); }, 1500));
-    EXPECT_GE(clock.elapsed(), 1500 + 350);
+    EXPECT_GE(clock.elapsed(), (quick.visible + quick.fade).count());
     EXPECT_EQ(liveOverlays(), 0);
 }
 
@@ -268,7 +274,7 @@ TEST_F(OverlayPresenterTest, FlashWithoutScreensShowsNothingAndItsFadeOutIsHarml
     EXPECT_TRUE(presenter_->windows().empty());
     EXPECT_EQ(liveOverlays(), 0);
 
-    QTest::qWait(1500 + 350 + 200);
+    QTest::qWait(int((quick.visible + quick.fade + 200ms).count()));
     EXPECT_TRUE(presenter_->windows().empty());
     EXPECT_EQ(liveOverlays(), 0);
     EXPECT_TRUE(presenter_->findChildren<QVariantAnimation*>().isEmpty());
@@ -286,7 +292,7 @@ TEST_F(OverlayPresenterTest, SecondFlashReplacesTheSetAndTheFirstScheduleFadesIt
     // fade-out even on a stalled machine.
     qint64 secondAt = -1;
     Tracked second;
-    QTimer::singleShot(1000ms, presenter_.get(), [&] {
+    QTimer::singleShot(quick.visible * 2 / 3, presenter_.get(), [&] {
         secondAt = clock.elapsed();
         presenter_->flash();
         second = track();
@@ -301,12 +307,12 @@ TEST_F(OverlayPresenterTest, SecondFlashReplacesTheSetAndTheFirstScheduleFadesIt
 
     // The first flash's fade-out takes the new set.
     ASSERT_TRUE(QTest::qWaitFor([&] { return presenter_->windows().empty(); }, 2500));
-    EXPECT_GE(clock.elapsed(), 1500);
+    EXPECT_GE(clock.elapsed(), quick.visible.count());
     ASSERT_TRUE(QTest::qWaitFor([&] { return allGone(second); }, 2500));
-    EXPECT_LT(clock.elapsed() - secondAt, 1500) << "the new set stood until its own fade-out";
+    EXPECT_LT(clock.elapsed() - secondAt, quick.visible.count()) << "the new set stood until its own fade-out";
 
     // The second flash's own fade-out finds nothing.
-    QTest::qWait(int(std::max<qint64>(0, secondAt + 1500 + 350 + 200 - clock.elapsed())));
+    QTest::qWait(int(std::max<qint64>(0, secondAt + (quick.visible + quick.fade + 200ms).count() - clock.elapsed())));
     EXPECT_TRUE(presenter_->windows().empty());
     EXPECT_EQ(liveOverlays(), 0);
     EXPECT_TRUE(presenter_->findChildren<QVariantAnimation*>().isEmpty());

@@ -18,13 +18,13 @@ protected:
     {
         test::freshDefaults();
     }
-    static Defaults& defaults() { return Defaults::standard(); }
+    static Defaults& defaults() { return test::defaults(); }
 };
 
 TEST_F(SettingsTest, EmptyDefaultsGiveTheStartingOrangeAndNoCompactBadgesWithoutWritingAnything)
 {
-    EXPECT_EQ(Settings::loadActiveColor(), QColor::fromRgbF(1, 0.5, 0, 1));
-    EXPECT_FALSE(Settings::compactBadges());
+    EXPECT_EQ(Settings::loadActiveColor(defaults()), QColor::fromRgbF(1, 0.5, 0, 1));
+    EXPECT_FALSE(Settings::compactBadges(defaults()));
     EXPECT_FALSE(QFile::exists(defaults().filePath()));
 }
 
@@ -39,7 +39,7 @@ TEST_F(SettingsTest, WrongShapesFallBackToOrangeWithALogLineAndStayStored)
     for (const QVariant& shape : shapes) {
         defaults().setValue(colourKey, shape);
         testing::internal::CaptureStderr();
-        EXPECT_EQ(Settings::loadActiveColor(), Settings::startingOrange());
+        EXPECT_EQ(Settings::loadActiveColor(defaults()), Settings::startingOrange());
         EXPECT_EQ(testing::internal::GetCapturedStderr(),
                   "Vantora: activeColorRGBA has an unexpected shape, using the starting orange.\n");
         defaults().reload();
@@ -50,14 +50,14 @@ TEST_F(SettingsTest, WrongShapesFallBackToOrangeWithALogLineAndStayStored)
 TEST_F(SettingsTest, ColoursAreStoredAsFourSrgbRealsAndComeBackAfterARestart)
 {
     const QColor hsv = QColor::fromHsvF(0.6f, 0.5f, 0.8f, 0.9f);
-    ASSERT_TRUE(Settings::saveActiveColor(hsv));
+    ASSERT_TRUE(Settings::saveActiveColor(defaults(), hsv));
 
     defaults().reload();
     const QVariantList stored = defaults().value(colourKey).toList();
     ASSERT_EQ(stored.size(), 4);
     for (const QVariant& component : stored)
         EXPECT_EQ(component.typeId(), QMetaType::Double);
-    const QColor back = Settings::loadActiveColor();
+    const QColor back = Settings::loadActiveColor(defaults());
     EXPECT_FLOAT_EQ(back.redF(), hsv.toRgb().redF());
     EXPECT_FLOAT_EQ(back.greenF(), hsv.toRgb().greenF());
     EXPECT_FLOAT_EQ(back.blueF(), hsv.toRgb().blueF());
@@ -77,7 +77,7 @@ TEST_F(SettingsTest, ComponentsOutOfRangeAreClampedOnReading)
     };
     for (const auto& c : cases) {
         defaults().setValue(colourKey, c.stored);
-        const QColor read = Settings::loadActiveColor();
+        const QColor read = Settings::loadActiveColor(defaults());
         EXPECT_TRUE(read.isValid()) << c.stored.size();
         EXPECT_EQ(read.spec(), QColor::Rgb);
         EXPECT_EQ(read, c.read) << read.name(QColor::HexArgb).toStdString();
@@ -86,7 +86,7 @@ TEST_F(SettingsTest, ComponentsOutOfRangeAreClampedOnReading)
 
 TEST_F(SettingsTest, AColourThatCannotBeConvertedIsNotWritten)
 {
-    const auto saved = Settings::saveActiveColor(QColor());
+    const auto saved = Settings::saveActiveColor(defaults(), QColor());
     ASSERT_FALSE(saved);
     EXPECT_EQ(saved.error().description(),
               QStringLiteral("This colour cannot be converted to sRGB, so it will not be kept after a restart. "
@@ -96,9 +96,9 @@ TEST_F(SettingsTest, AColourThatCannotBeConvertedIsNotWritten)
 
 TEST_F(SettingsTest, CompactBadgesIsReadAndWrittenThrough)
 {
-    Settings::setCompactBadges(true);
+    Settings::setCompactBadges(defaults(), true);
     defaults().reload();
-    EXPECT_TRUE(Settings::compactBadges());
+    EXPECT_TRUE(Settings::compactBadges(defaults()));
     EXPECT_EQ(defaults().value(QStringLiteral("compactBadges")).typeId(), QMetaType::Bool);
 }
 

@@ -19,34 +19,36 @@ protected:
     void SetUp() override
     {
         test::freshDefaults();
-        Theme::shared().setWarnedThisPick(false);
+        theme.setWarnedThisPick(false);
     }
+
+    Theme theme{test::defaults()};
 };
 
 TEST_F(ThemeTest, ANewColourIsActiveAnnouncedAndStored)
 {
-    QSignalSpy changes(&Theme::shared(), &Theme::activeChanged);
+    QSignalSpy changes(&theme, &Theme::activeChanged);
     const QColor teal(48, 176, 199);
-    Theme::shared().setActive(teal);
+    theme.setActive(teal);
 
-    EXPECT_EQ(Theme::shared().active(), teal);
+    EXPECT_EQ(theme.active(), teal);
     ASSERT_EQ(changes.size(), 1);
-    EXPECT_EQ(Settings::loadActiveColor().rgb(), teal.rgb());
+    EXPECT_EQ(Settings::loadActiveColor(test::defaults()).rgb(), teal.rgb());
 }
 
 TEST_F(ThemeTest, UnstorableColoursStayActiveAndWarnOncePerPick)
 {
     test::AlertWatcher alerts;
-    QSignalSpy changes(&Theme::shared(), &Theme::activeChanged);
+    QSignalSpy changes(&theme, &Theme::activeChanged);
 
     testing::internal::CaptureStderr();
-    Theme::shared().setActive(QColor());
-    Theme::shared().setActive(QColor());
-    Theme::shared().setActive(QColor());
+    theme.setActive(QColor());
+    theme.setActive(QColor());
+    theme.setActive(QColor());
     const std::string log = testing::internal::GetCapturedStderr();
 
     EXPECT_EQ(changes.size(), 3) << "every change reaches the badges";
-    EXPECT_FALSE(Theme::shared().active().isValid());
+    EXPECT_FALSE(theme.active().isValid());
     ASSERT_EQ(alerts.seen().size(), 1u);
     EXPECT_EQ(alerts.seen()[0].text, QStringLiteral("Colour not saved"));
     EXPECT_EQ(alerts.seen()[0].informativeText, Settings::ColourNotSaved{}.description());
@@ -56,9 +58,9 @@ TEST_F(ThemeTest, UnstorableColoursStayActiveAndWarnOncePerPick)
     EXPECT_EQ(log, line + line + line);
 
     // Opening the picker again lets the next failure warn again.
-    Theme::shared().setWarnedThisPick(false);
+    theme.setWarnedThisPick(false);
     testing::internal::CaptureStderr();
-    Theme::shared().setActive(QColor());
+    theme.setActive(QColor());
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(alerts.seen().size(), 2u);
 }

@@ -8,14 +8,19 @@
 
 namespace vantora::test {
 
-// Empties the real settings file of the test run (the test main points
-// XDG_CONFIG_HOME at a temporary folder) and what the store holds in memory.
+// The settings store the tests share: the real settings file of the test run
+// (the test main points XDG_CONFIG_HOME at a temporary folder and makes the
+// store there before any test runs).
+Defaults& defaults();
+
+// Empties the real settings file of the test run and what the store holds in
+// memory.
 inline void freshDefaults()
 {
     // A write still under way would bring the file back.
-    Defaults::standard().flush();
-    QFile::remove(Defaults::standard().filePath());
-    Defaults::standard().reload();
+    defaults().flush();
+    QFile::remove(defaults().filePath());
+    defaults().reload();
 }
 
 // While it lives, the settings file cannot be written, not even by root: a
@@ -25,9 +30,9 @@ class UnwritableDefaults
 {
 public:
     UnwritableDefaults()
-        : folder_(QFileInfo(Defaults::standard().filePath()).absolutePath())
+        : folder_(QFileInfo(defaults().filePath()).absolutePath())
     {
-        Defaults::standard().flush();
+        defaults().flush();
         QDir(folder_).removeRecursively();
         QFile blocker(folder_);
         blocker.open(QIODevice::WriteOnly);

@@ -1,3 +1,6 @@
+#include "platform/Defaults.h"
+#include "support/FreshDefaults.h"
+
 #include <QApplication>
 #include <QTemporaryDir>
 
@@ -6,6 +9,7 @@
 namespace {
 
 QtMessageHandler defaultHandler = nullptr;
+vantora::Defaults* sharedDefaults = nullptr;
 
 // The offscreen platform cannot raise windows or show opacity and says so at
 // every step of a fade; the tests read the state Qt keeps instead.
@@ -17,6 +21,11 @@ void quietHandler(QtMsgType type, const QMessageLogContext& context, const QStri
 }
 
 } // namespace
+
+vantora::Defaults& vantora::test::defaults()
+{
+    return *sharedDefaults;
+}
 
 // Every test run gets its own settings folder, so the real defaults store is
 // exercised without touching the user's, and Qt runs without a display.
@@ -31,6 +40,8 @@ int main(int argc, char** argv)
 
     defaultHandler = qInstallMessageHandler(quietHandler);
     QApplication app(argc, argv);
+    vantora::Defaults defaults(vantora::Defaults::standardFilePath());
+    sharedDefaults = &defaults;
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -12,6 +12,7 @@
 #include "usage/UsageReporter.h"
 #include "usage/UsageSchedule.h"
 #include "usage/UsageStore.h"
+#include "usage/UsageTracker.h"
 
 #include <QAction>
 #include <QFile>
@@ -80,7 +81,7 @@ protected:
     void install()
     {
         menu.addAction(QStringLiteral("Launch at Login"));
-        usageMenu = std::make_unique<UsageMenu>(schedule);
+        usageMenu = std::make_unique<UsageMenu>(schedule, tracker, test::defaults());
         usageMenu->install(&menu);
     }
 
@@ -99,13 +100,14 @@ protected:
     static void open(QMenu& menu) { Q_EMIT menu.aboutToShow(); }
     static qint64 todaysMenuOpens()
     {
-        return UsageStore::all().value(UsageDay::today()).value(QStringLiteral("menu_open"));
+        return UsageStore::all(test::defaults()).value(UsageDay::today()).value(QStringLiteral("menu_open"));
     }
 
     FakeHttpClient client;
-    UsageReporter reporter{client};
+    UsageReporter reporter{client, test::defaults()};
     WakeWatcher wake;
-    UsageSchedule schedule{reporter, wake};
+    UsageSchedule schedule{reporter, wake, test::defaults()};
+    UsageTracker tracker{test::defaults()};
     QMenu menu;
     std::unique_ptr<UsageMenu> usageMenu;
 };
@@ -129,7 +131,7 @@ TEST_F(UsageMenuTest, TheSectionShowsOneFacePerStoredConsent)
         SetUp();
         menu.clear();
         if (c.stored.isValid())
-            Defaults::standard().setValue(QStringLiteral("shareUsage"), c.stored);
+            test::defaults().setValue(QStringLiteral("shareUsage"), c.stored);
         testing::internal::CaptureStderr();
         install();
         testing::internal::GetCapturedStderr();
@@ -150,7 +152,7 @@ TEST_F(UsageMenuTest, AnsweringTheQuestionStoresItSwitchesTheFaceAndNudgesTheSch
 {
     install();
     open(menu);
-    EXPECT_FALSE(Defaults::standard().contains(QStringLiteral("usageCounts"))) << "nothing counted before consent";
+    EXPECT_FALSE(test::defaults().contains(QStringLiteral("usageCounts"))) << "nothing counted before consent";
 
     {
         AlertWatcher alerts;
@@ -158,11 +160,11 @@ TEST_F(UsageMenuTest, AnsweringTheQuestionStoresItSwitchesTheFaceAndNudgesTheSch
         usageMenu->askItem()->trigger();
         EXPECT_EQ(alerts.seen().size(), 1u);
     }
-    EXPECT_EQ(Defaults::standard().string(QStringLiteral("shareUsage")), QStringLiteral("yes"));
+    EXPECT_EQ(test::defaults().string(QStringLiteral("shareUsage")), QStringLiteral("yes"));
     EXPECT_EQ(face(), QStringList{shareTitle + QStringLiteral(" [x]")});
     EXPECT_TRUE(schedule.running()) << "the answer is followed by a check";
     QTest::qWait(30);
-    EXPECT_EQ(Defaults::standard().string(QStringLiteral("usageLastAttempt")), UsageDay::today());
+    EXPECT_EQ(test::defaults().string(QStringLiteral("usageLastAttempt")), UsageDay::today());
 
     open(menu);
     EXPECT_EQ(todaysMenuOpens(), 1);
@@ -175,41 +177,41 @@ TEST_F(UsageMenuTest, DontShareStoresNoAndCountsNothing)
     alerts.answerWith(AlertWatcher::press(QStringLiteral("Don't Share")));
     usageMenu->askItem()->trigger();
 
-    EXPECT_EQ(Defaults::standard().string(QStringLiteral("shareUsage")), QStringLiteral("no"));
+    EXPECT_EQ(test::defaults().string(QStringLiteral("shareUsage")), QStringLiteral("no"));
     EXPECT_EQ(face(), QStringList{shareTitle});
     EXPECT_FALSE(schedule.running());
     open(menu);
-    EXPECT_FALSE(Defaults::standard().contains(QStringLiteral("usageCounts")));
+    EXPECT_FALSE(test::defaults().contains(QStringLiteral("usageCounts")));
 }
 
 TEST_F(UsageMenuTest, SwitchingSharingOffDeletesTheCountsAndOnAgainStartsFromNothing)
 {
-    UsageConsent::set(UsageConsent::yes);
-    Defaults::standard().setValue(QStringLiteral("usageLastAttempt"), UsageDay::today());
+    UsageConsent::set(test::defaults(), UsageConsent::yes);
+    test::defaults().setValue(QStringLiteral("usageLastAttempt"), UsageDay::today());
     install();
     open(menu);
     open(menu);
     EXPECT_EQ(todaysMenuOpens(), 2);
 
     usageMenu->shareItem()->trigger();
-    EXPECT_EQ(Defaults::standard().string(QStringLiteral("shareUsage")), QStringLiteral("no"));
-    EXPECT_FALSE(Defaults::standard().contains(QStringLiteral("usageCounts")));
+    EXPECT_EQ(test::defaults().string(QStringLiteral("shareUsage")), QStringLiteral("no"));
+    EXPECT_FALSE(test::defaults().contains(QStringLiteral("usageCounts")));
     EXPECT_EQ(face(), QStringList{shareTitle});
 
     usageMenu->shareItem()->trigger();
-    EXPECT_EQ(Defaults::standard().string(QStringLiteral("shareUsage")), QStringLiteral("yes"));
+    EXPECT_EQ(test::defaults().string(QStringLiteral("shareUsage")), QStringLiteral("yes"));
     EXPECT_EQ(face(), QStringList{shareTitle + QStringLiteral(" [x]")});
-    EXPECT_FALSE(Defaults::standard().contains(QStringLiteral("usageCounts")));
+    EXPECT_FALSE(test::defaults().contains(QStringLiteral("usageCounts")));
     open(menu);
     EXPECT_EQ(todaysMenuOpens(), 1);
 }
 
 TEST_F(UsageMenuTest, TheLastReportingErrorShowsDisabledAtTheNextOpening)
 {
-    UsageConsent::set(UsageConsent::yes);
+    UsageConsent::set(test::defaults(), UsageConsent::yes);
     const QString yesterday = UsageDay::today(DayClock(DayClock::system().timeZone(),
                                                         [] { return DayClock::system().now().addDays(-1); }));
-    UsageStore::increment(QStringLiteral("badge_drag"), yesterday);
+    UsageStore::increment(test::defaults(), QStringLiteral("badge_drag"), yesterday);
     install();
 
     client.script = {FakeHttpClient::status(403, "R&D only")};
@@ -229,15 +231,15 @@ TEST_F(UsageMenuTest, TheLastReportingErrorShowsDisabledAtTheNextOpening)
 
 TEST_F(UsageMenuTest, SettingsThatCannotBeSavedAreSaidGreyedBelowTheSwitch)
 {
-    UsageConsent::set(UsageConsent::yes);
+    UsageConsent::set(test::defaults(), UsageConsent::yes);
     install();
     open(menu);
     EXPECT_EQ(face(), QStringList{shareTitle + QStringLiteral(" [x]")});
 
     const test::UnwritableDefaults unwritable;
     testing::internal::CaptureStderr();
-    Defaults::standard().setValue(QStringLiteral("compactBadges"), true);
-    Defaults::standard().flush();
+    test::defaults().setValue(QStringLiteral("compactBadges"), true);
+    test::defaults().flush();
     testing::internal::GetCapturedStderr();
     open(menu);
     const QStringList seen = face();

@@ -24,29 +24,30 @@ protected:
     {
         test::freshDefaults();
     }
-    static Defaults& defaults() { return Defaults::standard(); }
+    static Defaults& defaults() { return test::defaults(); }
 };
 
 TEST_F(UsagePayloadTest, TheInstallIdIsALowerCaseV4UuidMadeOnceAndKeptWhenConsentIsWithdrawn)
 {
-    const QString first = InstallID::value();
+    const QString first = InstallID::value(defaults());
     static const QRegularExpression v4(
         QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"));
     EXPECT_TRUE(v4.match(first).hasMatch()) << first.toStdString();
 
     defaults().reload();
     EXPECT_EQ(defaults().string(installKey), first);
-    EXPECT_EQ(InstallID::value(), first);
+    EXPECT_EQ(InstallID::value(defaults()), first);
 
-    UsageConsent::set(UsageConsent::no);
+    UsageConsent::set(defaults(), UsageConsent::no);
     defaults().reload();
-    EXPECT_EQ(InstallID::value(), first);
+    EXPECT_EQ(InstallID::value(defaults()), first);
 }
 
 TEST_F(UsagePayloadTest, AHandEditedInstallIdGoesOutUnchanged)
 {
     defaults().setValue(installKey, QStringLiteral("My Laptop / \"work\""));
-    const auto payload = UsagePayload::make(QStringLiteral("2024-05-01"), {{QStringLiteral("badge_drag"), 1}});
+    const auto payload =
+        UsagePayload::make(defaults(), QStringLiteral("2024-05-01"), {{QStringLiteral("badge_drag"), 1}});
     ASSERT_TRUE(payload.has_value());
     EXPECT_EQ(payload->install, QStringLiteral("My Laptop / \"work\""));
     EXPECT_EQ(defaults().string(installKey), QStringLiteral("My Laptop / \"work\""));
@@ -55,10 +56,11 @@ TEST_F(UsagePayloadTest, AHandEditedInstallIdGoesOutUnchanged)
 
 TEST_F(UsagePayloadTest, MakeFillsEveryFieldAndADayOfDragsCountsOnlyThat)
 {
-    const auto payload = UsagePayload::make(QStringLiteral("2024-05-01"), {{QStringLiteral("badge_drag"), 2}});
+    const auto payload =
+        UsagePayload::make(defaults(), QStringLiteral("2024-05-01"), {{QStringLiteral("badge_drag"), 2}});
     ASSERT_TRUE(payload.has_value());
     EXPECT_EQ(payload->app, QStringLiteral("vantora"));
-    EXPECT_EQ(payload->install, InstallID::value());
+    EXPECT_EQ(payload->install, InstallID::value(defaults()));
     EXPECT_EQ(payload->version, QString::fromLatin1(BuildSettings::version));
     EXPECT_EQ(payload->build, QString::fromLatin1(BuildSettings::buildNumber));
     EXPECT_EQ(payload->os, AppVersion::os());
@@ -97,7 +99,8 @@ TEST_F(UsagePayloadTest, AMissingVersionKeyFailsTheReportButTheInstallIdIsStored
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         SetUp();
-        const auto payload = UsagePayload::make(QStringLiteral("2024-05-01"), {{QStringLiteral("menu_open"), 1}}, c.info);
+        const auto payload =
+            UsagePayload::make(defaults(), QStringLiteral("2024-05-01"), {{QStringLiteral("menu_open"), 1}}, c.info);
         ASSERT_FALSE(payload.has_value());
         EXPECT_EQ(payload.error().key, c.missing);
         EXPECT_EQ(payload.error().description(), QStringLiteral("the build has no ") + c.missing);

@@ -41,7 +41,7 @@ const char* name(Fate fate)
 
 bool storedInFile(const QString& day)
 {
-    QFile file(Defaults::standard().filePath());
+    QFile file(test::defaults().filePath());
     if (!file.open(QIODevice::ReadOnly))
         return false;
     const QJsonObject counts = QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("usageCounts")).toObject();
@@ -106,13 +106,13 @@ TEST(UsageReportFaultTest, EachFaultOfTheServerEndsInOnePostAndAnHonestOutcome)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         test::freshDefaults();
-        UsageConsent::set(UsageConsent::yes);
-        UsageStore::increment(QStringLiteral("identify_menu"), day, clock);
+        UsageConsent::set(test::defaults(), UsageConsent::yes);
+        UsageStore::increment(test::defaults(), QStringLiteral("identify_menu"), day, clock);
         HttpsServer server(c.certificate);
         ASSERT_TRUE(server.isListening());
         server.script(c.answers);
         QtHttpClient client([] { return false; });
-        UsageReporter reporter(client, clock,
+        UsageReporter reporter(client, test::defaults(), clock,
                                {server.url(), {UsageSender::limits.silence, c.deadline}, AppVersion::info()});
 
         std::optional<CycleOutcome> outcome;
@@ -127,7 +127,7 @@ TEST(UsageReportFaultTest, EachFaultOfTheServerEndsInOnePostAndAnHonestOutcome)
         for (const HttpsServer::Request& post : server.requests())
             EXPECT_EQ(post.header("User-Agent"), QByteArray("Vantora/") + BuildSettings::version);
         // What the file holds, as the next start would find it.
-        ASSERT_TRUE(Defaults::standard().flush());
+        ASSERT_TRUE(test::defaults().flush());
         const bool stored = storedInFile(day);
         const Fate fate = stored ? Fate::stays : reporter.lastError() ? Fate::dropped : Fate::sent;
         EXPECT_STREQ(name(fate), name(c.fate));

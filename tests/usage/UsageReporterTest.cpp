@@ -44,11 +44,11 @@ protected:
     void SetUp() override
     {
         test::freshDefaults();
-        UsageConsent::set(UsageConsent::yes);
+        UsageConsent::set(test::defaults(), UsageConsent::yes);
         for (const QString& day : threeDays + QStringList{today})
-            UsageStore::increment(QStringLiteral("menu_open"), day, clock);
+            UsageStore::increment(test::defaults(), QStringLiteral("menu_open"), day, clock);
         client = std::make_unique<FakeHttpClient>();
-        reporter = std::make_unique<UsageReporter>(*client, clock);
+        reporter = std::make_unique<UsageReporter>(*client, test::defaults(), clock);
     }
 
     // Runs one cycle to its end; the log it wrote goes to log.
@@ -62,7 +62,7 @@ protected:
         return outcome;
     }
 
-    QStringList storedDays() const { return UsageStore::all(clock).keys(); }
+    QStringList storedDays() const { return UsageStore::all(test::defaults(), clock).keys(); }
     QStringList requestedDays() const
     {
         QStringList days;
@@ -129,14 +129,14 @@ TEST_F(UsageReporterTest, EachOutcomeOfADayIsSortedIntoSentRefusedFailedOrOfflin
         EXPECT_EQ(reporter->lastError(), c.lastError);
         EXPECT_EQ(log, c.log);
         // Neither the install id nor a count ever reaches the log.
-        EXPECT_FALSE(log.join(u'\n').contains(InstallID::value()));
+        EXPECT_FALSE(log.join(u'\n').contains(InstallID::value(test::defaults())));
         EXPECT_FALSE(log.join(u'\n').contains(QStringLiteral("menu_open")));
     }
 }
 
 TEST_F(UsageReporterTest, AServerThatEchoesTheReportCannotPutTheInstallIdIntoTheLog)
 {
-    const QString id = InstallID::value();
+    const QString id = InstallID::value(test::defaults());
     const QByteArray echo = R"({"app":"vantora","install":")" + id.toUtf8() + R"(","version":"1.0.0"})";
     client->script = {FakeHttpClient::status(422, echo), FakeHttpClient::status(500, echo)};
 
@@ -171,7 +171,7 @@ TEST_F(UsageReporterTest, TheLastErrorChangesOnlyAtTheEndOfACycleThatHadDaysAndD
     EXPECT_EQ(client->exchanges.size(), 5u);
     EXPECT_EQ(reporter->lastError(), QStringLiteral("Usage report for 2024-05-28 refused and dropped: HTTP 400 bad"));
 
-    UsageStore::increment(QStringLiteral("badge_drag"), QStringLiteral("2024-05-30"), clock);
+    UsageStore::increment(test::defaults(), QStringLiteral("badge_drag"), QStringLiteral("2024-05-30"), clock);
     client->script = {FakeHttpClient::status(200)};
     EXPECT_EQ(runCycle(), CycleOutcome::done);
     EXPECT_EQ(reporter->lastError(), std::nullopt);
@@ -180,7 +180,7 @@ TEST_F(UsageReporterTest, TheLastErrorChangesOnlyAtTheEndOfACycleThatHadDaysAndD
 TEST_F(UsageReporterTest, DaysPastTheAgeLimitAndKeysThatAreNoDayAreDroppedBeforeAnythingIsSent)
 {
     for (const char* day : {"2024-05-01", "2024-04-30", "someday"})
-        UsageStore::increment(QStringLiteral("menu_open"), QString::fromLatin1(day), clock);
+        UsageStore::increment(test::defaults(), QStringLiteral("menu_open"), QString::fromLatin1(day), clock);
     client->script.assign(4, FakeHttpClient::status(200));
 
     EXPECT_EQ(runCycle(), CycleOutcome::done);
@@ -194,19 +194,19 @@ TEST_F(UsageReporterTest, DaysPastTheAgeLimitAndKeysThatAreNoDayAreDroppedBefore
 
 TEST_F(UsageReporterTest, ThousandsOfStrayKeysAreDroppedInOneWrite)
 {
-    QVariantMap counts = Defaults::standard().value(QStringLiteral("usageCounts")).toMap();
+    QVariantMap counts = test::defaults().value(QStringLiteral("usageCounts")).toMap();
     for (int i = 0; i < 5000; ++i)
         counts.insert(QStringLiteral("stray %1").arg(i), QVariantMap{{QStringLiteral("menu_open"), 1}});
-    Defaults::standard().setValue(QStringLiteral("usageCounts"), counts);
-    Defaults::standard().flush();
+    test::defaults().setValue(QStringLiteral("usageCounts"), counts);
+    test::defaults().flush();
     client->script.assign(3, FakeHttpClient::status(200));
-    const quint64 before = Defaults::standard().writes();
+    const quint64 before = test::defaults().writes();
 
     testing::internal::CaptureStderr();
     reporter->dropTooOld();
-    Defaults::standard().flush();
+    test::defaults().flush();
     const QStringList dropped = lines(testing::internal::GetCapturedStderr());
-    EXPECT_EQ(Defaults::standard().writes() - before, 1u);
+    EXPECT_EQ(test::defaults().writes() - before, 1u);
     EXPECT_EQ(dropped.size(), 5000);
     EXPECT_EQ(storedDays(), threeDays + QStringList{today});
 }
@@ -215,14 +215,14 @@ TEST_F(UsageReporterTest, AMissingVersionKeyFailsTheCycleBeforeAnyRequest)
 {
     QVariantMap info = AppVersion::info();
     info.remove(QStringLiteral("CFBundleVersion"));
-    reporter = std::make_unique<UsageReporter>(*client, clock,
+    reporter = std::make_unique<UsageReporter>(*client, test::defaults(), clock,
                                                UsageReporter::Setup{UsageSender::endpoint(), UsageSender::limits, info});
 
     EXPECT_EQ(runCycle(), CycleOutcome::done);
     EXPECT_TRUE(client->exchanges.empty());
     EXPECT_EQ(reporter->lastError(), QStringLiteral("Usage report failed: the build has no CFBundleVersion"));
     EXPECT_EQ(storedDays(), threeDays + QStringList{today});
-    EXPECT_EQ(Defaults::standard().string(QStringLiteral("installID")).value_or(QString()).size(), 36);
+    EXPECT_EQ(test::defaults().string(QStringLiteral("installID")).value_or(QString()).size(), 36);
 }
 
 TEST_F(UsageReporterTest, WithdrawingConsentWhileAReportIsOnItsWayLeavesTheLaterDaysUnsent)
@@ -231,7 +231,7 @@ TEST_F(UsageReporterTest, WithdrawingConsentWhileAReportIsOnItsWayLeavesTheLater
     reporter->cycle([&](CycleOutcome o) { outcome = o; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return client->exchanges.size() == 1u; }, 5000));
 
-    UsageConsent::set(UsageConsent::no);
+    UsageConsent::set(test::defaults(), UsageConsent::no);
     testing::internal::CaptureStderr();
     ASSERT_TRUE(client->answerNext(FakeHttpClient::status(200)));
     const QStringList written = lines(testing::internal::GetCapturedStderr());
@@ -241,19 +241,19 @@ TEST_F(UsageReporterTest, WithdrawingConsentWhileAReportIsOnItsWayLeavesTheLater
     EXPECT_EQ(written, QStringList{QStringLiteral("Vantora: usage report sent for 2024-05-28.")});
     EXPECT_EQ(reporter->lastError(), std::nullopt);
     // The day's removal writes back what is left: nothing.
-    EXPECT_TRUE(UsageStore::all(clock).isEmpty());
+    EXPECT_TRUE(UsageStore::all(test::defaults(), clock).isEmpty());
 }
 
 TEST_F(UsageReporterTest, NothingGoesOutWhoseOutcomeCannotBeRecorded)
 {
-    Defaults::standard().setValue(QStringLiteral("installID"), QStringLiteral("3f2b8c1e-9a4d-4e6f-8b7a-1c2d3e4f5a6b"));
+    test::defaults().setValue(QStringLiteral("installID"), QStringLiteral("3f2b8c1e-9a4d-4e6f-8b7a-1c2d3e4f5a6b"));
     const test::UnwritableDefaults unwritable;
     for (int attempt = 0; attempt < 2; ++attempt) {
         EXPECT_EQ(runCycle(), CycleOutcome::done);
         EXPECT_TRUE(client->exchanges.empty());
         EXPECT_EQ(reporter->lastError(), std::nullopt) << "the settings line of the menu says it, once";
         EXPECT_EQ(storedDays(), threeDays + QStringList{today});
-        EXPECT_EQ(Defaults::standard().string(QStringLiteral("installID")),
+        EXPECT_EQ(test::defaults().string(QStringLiteral("installID")),
                   QStringLiteral("3f2b8c1e-9a4d-4e6f-8b7a-1c2d3e4f5a6b"));
         EXPECT_EQ(log.filter(QStringLiteral("settings cannot be saved")).size(), attempt == 0 ? 1 : 0)
             << log.join(u'\n').toStdString();

@@ -36,19 +36,22 @@ protected:
 
     void makeSchedule(std::chrono::milliseconds every = UsageSchedule::interval)
     {
-        schedule = std::make_unique<UsageSchedule>(reporter, wake, clock, every);
+        schedule = std::make_unique<UsageSchedule>(reporter, wake, test::defaults(), clock, every);
     }
-    void storeDay(const char* day) { UsageStore::increment(QStringLiteral("menu_open"), QString::fromLatin1(day), clock); }
-    static std::optional<QString> lastAttempt() { return Defaults::standard().string(lastAttemptKey); }
+    void storeDay(const char* day)
+    {
+        UsageStore::increment(test::defaults(), QStringLiteral("menu_open"), QString::fromLatin1(day), clock);
+    }
+    static std::optional<QString> lastAttempt() { return test::defaults().string(lastAttemptKey); }
     void settle() { QTest::qWait(30); }
     // A report goes out only once its outcome can be saved, a write that
-    // runs in the background.
-    void awaitExchanges(size_t count) { QTest::qWaitFor([&] { return client.exchanges.size() >= count; }, 5000); }
+    // runs in the background. The count is asserted by the caller.
+    void awaitExchanges(size_t count) { (void)QTest::qWaitFor([&] { return client.exchanges.size() >= count; }, 5000); }
 
     QDateTime now = QDateTime::fromString(QStringLiteral("2024-05-31T08:00:00Z"), Qt::ISODate);
     const DayClock clock{QTimeZone("Europe/Berlin"), [this] { return now; }};
     FakeHttpClient client;
-    UsageReporter reporter{client, clock};
+    UsageReporter reporter{client, test::defaults(), clock};
     WakeWatcher wake;
     std::unique_ptr<UsageSchedule> schedule;
 };
@@ -58,8 +61,8 @@ TEST_F(UsageScheduleTest, WithoutConsentNoCheckDoesAnything)
     for (const QVariant& stored : {QVariant(), QVariant(QStringLiteral("no")), QVariant(QStringLiteral("not_asked"))}) {
         SCOPED_TRACE(stored.toString().toStdString());
         if (stored.isValid())
-            Defaults::standard().setValue(QStringLiteral("shareUsage"), stored);
-        Defaults::standard().setValue(QStringLiteral("usageCounts"),
+            test::defaults().setValue(QStringLiteral("shareUsage"), stored);
+        test::defaults().setValue(QStringLiteral("usageCounts"),
                                       QVariantMap{{QStringLiteral("2024-05-30"), QVariantMap{{QStringLiteral("menu_open"), 1}}}});
         makeSchedule(20ms);
         schedule->start();
@@ -74,7 +77,7 @@ TEST_F(UsageScheduleTest, WithoutConsentNoCheckDoesAnything)
 
 TEST_F(UsageScheduleTest, StartChecksAtOnceAndAnAttemptIsMadeOncePerDay)
 {
-    UsageConsent::set(UsageConsent::yes);
+    UsageConsent::set(test::defaults(), UsageConsent::yes);
     makeSchedule();
     schedule->start();
     // The check returns at once; the cycle starts on the next turn.
@@ -107,7 +110,7 @@ TEST_F(UsageScheduleTest, StartChecksAtOnceAndAnAttemptIsMadeOncePerDay)
 
 TEST_F(UsageScheduleTest, ChecksWhileACycleRunsAreDroppedAndTheDayOfTheStartingCheckIsRecorded)
 {
-    UsageConsent::set(UsageConsent::yes);
+    UsageConsent::set(test::defaults(), UsageConsent::yes);
     storeDay("2024-05-29");
     storeDay("2024-05-30");
     now = QDateTime::fromString(QStringLiteral("2024-05-31T21:59:59Z"), Qt::ISODate); // 23:59:59 in Berlin
@@ -140,8 +143,8 @@ TEST_F(UsageScheduleTest, ChecksWhileACycleRunsAreDroppedAndTheDayOfTheStartingC
 
 TEST_F(UsageScheduleTest, AnOfflineAttemptLeavesTheDayOpenAndTheNextCheckTriesAgain)
 {
-    UsageConsent::set(UsageConsent::yes);
-    Defaults::standard().setValue(lastAttemptKey, QStringLiteral("2024-05-29"));
+    UsageConsent::set(test::defaults(), UsageConsent::yes);
+    test::defaults().setValue(lastAttemptKey, QStringLiteral("2024-05-29"));
     storeDay("2024-05-30");
     makeSchedule();
     schedule->start();
@@ -172,7 +175,7 @@ TEST_F(UsageScheduleTest, TheTimerKeepsChecking)
     EXPECT_EQ(lastAttempt(), std::nullopt);
 
     // Consent given without a nudge: only the timer can find it.
-    Defaults::standard().setValue(QStringLiteral("shareUsage"), QStringLiteral("yes"));
+    test::defaults().setValue(QStringLiteral("shareUsage"), QStringLiteral("yes"));
     storeDay("2024-05-30");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !client.exchanges.empty(); }, 2000));
     client.answerNext(FakeHttpClient::status(200));

@@ -24,7 +24,7 @@ protected:
     {
         test::freshDefaults();
     }
-    static Defaults& defaults() { return Defaults::standard(); }
+    static Defaults& defaults() { return test::defaults(); }
 
     // Local 00:30 on 1 May in Berlin, 30 April in UTC.
     const DayClock clock = fixedClock("Europe/Berlin", "2024-04-30T22:30:00.750Z");
@@ -41,9 +41,9 @@ QVariantMap day(std::initializer_list<std::pair<const char*, QVariant>> counts)
 TEST_F(UsageStoreTest, IncrementsAreStoredAsDaysOfActionsWithIntegerCounts)
 {
     for (int i = 0; i < 3; ++i)
-        UsageStore::increment(QStringLiteral("menu_open"), QStringLiteral("2024-05-01"), clock);
-    UsageStore::increment(QStringLiteral("identify_hotkey"), QStringLiteral("2024-05-01"), clock);
-    UsageStore::increment(QStringLiteral("menu_open"), QStringLiteral("2024-05-02"), clock);
+        UsageStore::increment(defaults(), QStringLiteral("menu_open"), QStringLiteral("2024-05-01"), clock);
+    UsageStore::increment(defaults(), QStringLiteral("identify_hotkey"), QStringLiteral("2024-05-01"), clock);
+    UsageStore::increment(defaults(), QStringLiteral("menu_open"), QStringLiteral("2024-05-02"), clock);
 
     defaults().reload();
     const QVariantMap stored = defaults().value(countsKey).toMap();
@@ -58,7 +58,7 @@ TEST_F(UsageStoreTest, IncrementsAreStoredAsDaysOfActionsWithIntegerCounts)
         {QStringLiteral("2024-05-01"), {{QStringLiteral("menu_open"), 3}, {QStringLiteral("identify_hotkey"), 1}}},
         {QStringLiteral("2024-05-02"), {{QStringLiteral("menu_open"), 1}}},
     };
-    EXPECT_EQ(UsageStore::all(clock), expected);
+    EXPECT_EQ(UsageStore::all(defaults(), clock), expected);
 }
 
 TEST_F(UsageStoreTest, CountsAreSixtyFourBitAndAWholeRealReadsAsItsInteger)
@@ -70,9 +70,10 @@ TEST_F(UsageStoreTest, CountsAreSixtyFourBitAndAWholeRealReadsAsItsInteger)
                                                                                    {"mini_toggle", 3.0}})}});
 
     testing::internal::CaptureStderr();
-    EXPECT_EQ(UsageStore::all(clock).value(QStringLiteral("2024-05-01")).value(QStringLiteral("mini_toggle")), 3);
+    EXPECT_EQ(
+        UsageStore::all(defaults(), clock).value(QStringLiteral("2024-05-01")).value(QStringLiteral("mini_toggle")), 3);
     for (const char* action : {"menu_open", "badge_drag", "mini_toggle"})
-        UsageStore::increment(QString::fromLatin1(action), QStringLiteral("2024-05-01"), clock);
+        UsageStore::increment(defaults(), QString::fromLatin1(action), QStringLiteral("2024-05-01"), clock);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 
     defaults().reload();
@@ -114,8 +115,8 @@ TEST_F(UsageStoreTest, UnreadableValuesAreMovedAsideOnceAndCountingStartsAfresh)
         const QVariant asStored = defaults().value(countsKey);
 
         testing::internal::CaptureStderr();
-        EXPECT_TRUE(UsageStore::all(clock).isEmpty());
-        EXPECT_TRUE(UsageStore::all(clock).isEmpty());
+        EXPECT_TRUE(UsageStore::all(defaults(), clock).isEmpty());
+        EXPECT_TRUE(UsageStore::all(defaults(), clock).isEmpty());
         EXPECT_EQ(testing::internal::GetCapturedStderr(),
                   "Vantora: usageCounts had an unexpected shape, moved to " + aside.toStdString() + ".\n");
 
@@ -124,9 +125,9 @@ TEST_F(UsageStoreTest, UnreadableValuesAreMovedAsideOnceAndCountingStartsAfresh)
         EXPECT_EQ(defaults().value(aside).typeId(), asStored.typeId());
         EXPECT_EQ(defaults().value(aside), asStored);
 
-        UsageStore::increment(QStringLiteral("badge_drag"), QStringLiteral("2024-05-01"), clock);
+        UsageStore::increment(defaults(), QStringLiteral("badge_drag"), QStringLiteral("2024-05-01"), clock);
         const UsageStore::Counts fresh{{QStringLiteral("2024-05-01"), {{QStringLiteral("badge_drag"), 1}}}};
-        EXPECT_EQ(UsageStore::all(clock), fresh);
+        EXPECT_EQ(UsageStore::all(defaults(), clock), fresh);
         EXPECT_EQ(defaults().value(aside), asStored);
     }
 }
@@ -135,15 +136,15 @@ TEST_F(UsageStoreTest, AsideCopiesAreNeverReplacedNorDeleted)
 {
     const QString aside = QStringLiteral("usageCounts.unreadable.2024-04-30T22:30:00Z");
     defaults().setValue(countsKey, QStringLiteral("first"));
-    (void)UsageStore::all(clock);
+    (void)UsageStore::all(defaults(), clock);
     // Another unreadable value within the same second.
     defaults().setValue(countsKey, QStringLiteral("second"));
-    (void)UsageStore::all(clock);
+    (void)UsageStore::all(defaults(), clock);
 
-    UsageStore::increment(QStringLiteral("menu_open"), QStringLiteral("2024-05-01"), clock);
-    UsageStore::remove(QStringLiteral("2024-05-01"), clock);
-    UsageStore::removeAll();
-    UsageConsent::set(UsageConsent::no);
+    UsageStore::increment(defaults(), QStringLiteral("menu_open"), QStringLiteral("2024-05-01"), clock);
+    UsageStore::remove(defaults(), QStringLiteral("2024-05-01"), clock);
+    UsageStore::removeAll(defaults());
+    UsageConsent::set(defaults(), UsageConsent::no);
 
     defaults().reload();
     EXPECT_EQ(defaults().string(aside), QStringLiteral("first"));
@@ -153,36 +154,36 @@ TEST_F(UsageStoreTest, AsideCopiesAreNeverReplacedNorDeleted)
 
 TEST_F(UsageStoreTest, CompletedDaysAreTheStoredDaysBeforeTodayOldestFirst)
 {
-    EXPECT_TRUE(UsageStore::completedDays(clock).isEmpty());
+    EXPECT_TRUE(UsageStore::completedDays(defaults(), clock).isEmpty());
 
     // Today is 2024-05-01 locally; 2024-05-03 was stored while the clock ran ahead.
     for (const char* stamp : {"2024-05-03", "2024-04-30", "2024-05-01", "2024-04-29", "2023-12-31"})
-        UsageStore::increment(QStringLiteral("menu_open"), QString::fromLatin1(stamp), clock);
+        UsageStore::increment(defaults(), QStringLiteral("menu_open"), QString::fromLatin1(stamp), clock);
 
-    EXPECT_EQ(UsageStore::completedDays(clock),
+    EXPECT_EQ(UsageStore::completedDays(defaults(), clock),
               (QStringList{QStringLiteral("2023-12-31"), QStringLiteral("2024-04-29"), QStringLiteral("2024-04-30")}));
-    EXPECT_EQ(UsageStore::all(clock).size(), 5) << "listing the days changes nothing";
+    EXPECT_EQ(UsageStore::all(defaults(), clock).size(), 5) << "listing the days changes nothing";
 }
 
 TEST_F(UsageStoreTest, RemovingADayWritesTheRestBackEvenWhenNothingIsLeft)
 {
-    UsageStore::increment(QStringLiteral("menu_open"), QStringLiteral("2024-04-29"), clock);
-    UsageStore::increment(QStringLiteral("badge_drag"), QStringLiteral("2024-04-30"), clock);
+    UsageStore::increment(defaults(), QStringLiteral("menu_open"), QStringLiteral("2024-04-29"), clock);
+    UsageStore::increment(defaults(), QStringLiteral("badge_drag"), QStringLiteral("2024-04-30"), clock);
 
-    UsageStore::remove(QStringLiteral("2024-04-29"), clock);
+    UsageStore::remove(defaults(), QStringLiteral("2024-04-29"), clock);
     defaults().reload();
     EXPECT_EQ(defaults().value(countsKey).toMap().keys(), QStringList{QStringLiteral("2024-04-30")});
 
-    UsageStore::remove(QStringLiteral("2024-04-30"), clock);
+    UsageStore::remove(defaults(), QStringLiteral("2024-04-30"), clock);
     defaults().reload();
     ASSERT_TRUE(defaults().contains(countsKey));
     EXPECT_EQ(defaults().value(countsKey).typeId(), QMetaType::QVariantMap);
     EXPECT_TRUE(defaults().value(countsKey).toMap().isEmpty());
 
     // Also with nothing stored at all.
-    UsageStore::removeAll();
+    UsageStore::removeAll(defaults());
     EXPECT_FALSE(defaults().contains(countsKey));
-    UsageStore::remove(QStringLiteral("2024-04-30"), clock);
+    UsageStore::remove(defaults(), QStringLiteral("2024-04-30"), clock);
     defaults().reload();
     EXPECT_EQ(defaults().value(countsKey), QVariant(QVariantMap{}));
 }

@@ -24,10 +24,11 @@ protected:
     {
         test::freshDefaults();
     }
-    static Defaults& defaults() { return Defaults::standard(); }
+    static Defaults& defaults() { return test::defaults(); }
 
     QDateTime now = QDateTime::fromString(QStringLiteral("2024-05-01T10:00:00Z"), Qt::ISODate);
     const DayClock clock{QTimeZone("Europe/Berlin"), [this] { return now; }};
+    UsageTracker tracker{defaults(), clock};
 };
 
 TEST_F(UsageTrackerTest, ConsentIsReadFromTheStoredTextAndAnUnknownValueIsLoggedAtEachRead)
@@ -57,8 +58,8 @@ TEST_F(UsageTrackerTest, ConsentIsReadFromTheStoredTextAndAnUnknownValueIsLogged
             defaults().setValue(consentKey, c.stored);
 
         testing::internal::CaptureStderr();
-        EXPECT_EQ(UsageConsent::current(), c.expected);
-        EXPECT_EQ(UsageConsent::current(), c.expected);
+        EXPECT_EQ(UsageConsent::current(defaults()), c.expected);
+        EXPECT_EQ(UsageConsent::current(defaults()), c.expected);
         const std::string line = c.shownInLog
             ? std::string("Vantora: unknown shareUsage value '") + c.shownInLog + "', treating as not asked.\n"
             : std::string();
@@ -88,13 +89,13 @@ TEST_F(UsageTrackerTest, SettingConsentStoresItsTextAndClearsTheCountsUnlessYes)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         SetUp();
-        UsageStore::increment(QStringLiteral("menu_open"), QStringLiteral("2024-04-30"), clock);
+        UsageStore::increment(defaults(), QStringLiteral("menu_open"), QStringLiteral("2024-04-30"), clock);
 
-        UsageConsent::set(c.consent);
+        UsageConsent::set(defaults(), c.consent);
 
         defaults().reload();
         EXPECT_EQ(defaults().string(consentKey), QString::fromLatin1(c.text));
-        EXPECT_EQ(UsageConsent::current(), c.consent);
+        EXPECT_EQ(UsageConsent::current(defaults()), c.consent);
         EXPECT_EQ(defaults().contains(countsKey), c.countsKept);
     }
 }
@@ -109,8 +110,8 @@ TEST_F(UsageTrackerTest, NothingIsCountedWithoutConsentYes)
             defaults().setValue(consentKey, stored);
         testing::internal::CaptureStderr();
         for (const UsageAction action : allUsageActions) {
-            UsageTracker::track(action, clock);
-            UsageTracker::track(action, clock);
+            tracker.track(action);
+            tracker.track(action);
         }
         const QString log = QString::fromStdString(testing::internal::GetCapturedStderr());
         defaults().reload();
@@ -123,60 +124,60 @@ TEST_F(UsageTrackerTest, NothingIsCountedWithoutConsentYes)
 
 TEST_F(UsageTrackerTest, WithConsentEachActionIsCountedForTodayWithoutALogLine)
 {
-    UsageConsent::set(UsageConsent::yes);
+    UsageConsent::set(defaults(), UsageConsent::yes);
 
     testing::internal::CaptureStderr();
-    UsageTracker::track(UsageAction::identifyMenu, clock);
+    tracker.track(UsageAction::identifyMenu);
     const UsageStore::Counts afterOne{{QStringLiteral("2024-05-01"), {{QStringLiteral("identify_menu"), 1}}}};
-    EXPECT_EQ(UsageStore::all(clock), afterOne);
+    EXPECT_EQ(UsageStore::all(defaults(), clock), afterOne);
 
-    UsageTracker::track(UsageAction::identifyMenu, clock);
-    UsageTracker::track(UsageAction::badgeDrag, clock);
+    tracker.track(UsageAction::identifyMenu);
+    tracker.track(UsageAction::badgeDrag);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 
     const UsageStore::Counts afterThree{
         {QStringLiteral("2024-05-01"), {{QStringLiteral("identify_menu"), 2}, {QStringLiteral("badge_drag"), 1}}}};
-    EXPECT_EQ(UsageStore::all(clock), afterThree);
+    EXPECT_EQ(UsageStore::all(defaults(), clock), afterThree);
 }
 
 TEST_F(UsageTrackerTest, ActionsJustBeforeAndAfterLocalMidnightLandOnTwoDays)
 {
-    UsageConsent::set(UsageConsent::yes);
+    UsageConsent::set(defaults(), UsageConsent::yes);
     // The night Berlin springs forward.
     now = QDateTime::fromString(QStringLiteral("2024-03-30T22:59:59Z"), Qt::ISODate);
-    UsageTracker::track(UsageAction::menuOpen, clock);
+    tracker.track(UsageAction::menuOpen);
     now = now.addSecs(1);
-    UsageTracker::track(UsageAction::menuOpen, clock);
+    tracker.track(UsageAction::menuOpen);
 
     const UsageStore::Counts expected{
         {QStringLiteral("2024-03-30"), {{QStringLiteral("menu_open"), 1}}},
         {QStringLiteral("2024-03-31"), {{QStringLiteral("menu_open"), 1}}},
     };
-    EXPECT_EQ(UsageStore::all(clock), expected);
+    EXPECT_EQ(UsageStore::all(defaults(), clock), expected);
 }
 
 TEST_F(UsageTrackerTest, WithdrawingConsentDeletesTheCountsAndYesStartsFromNothing)
 {
-    UsageConsent::set(UsageConsent::yes);
-    UsageTracker::track(UsageAction::quitHotkey, clock);
-    UsageTracker::track(UsageAction::quitHotkey, clock);
+    UsageConsent::set(defaults(), UsageConsent::yes);
+    tracker.track(UsageAction::quitHotkey);
+    tracker.track(UsageAction::quitHotkey);
 
-    UsageConsent::set(UsageConsent::no);
+    UsageConsent::set(defaults(), UsageConsent::no);
     EXPECT_FALSE(defaults().contains(countsKey));
-    UsageTracker::track(UsageAction::quitHotkey, clock);
+    tracker.track(UsageAction::quitHotkey);
     EXPECT_FALSE(defaults().contains(countsKey));
 
-    UsageConsent::set(UsageConsent::yes);
-    UsageTracker::track(UsageAction::quitHotkey, clock);
+    UsageConsent::set(defaults(), UsageConsent::yes);
+    tracker.track(UsageAction::quitHotkey);
     const UsageStore::Counts expected{{QStringLiteral("2024-05-01"), {{QStringLiteral("quit_hotkey"), 1}}}};
-    EXPECT_EQ(UsageStore::all(clock), expected);
+    EXPECT_EQ(UsageStore::all(defaults(), clock), expected);
 }
 
 // One counted action, one write of the settings file, also when the counts
 // stored before were unreadable and are moved aside first.
 TEST_F(UsageTrackerTest, ACountedActionRewritesTheFileOnce)
 {
-    UsageConsent::set(UsageConsent::yes);
+    UsageConsent::set(defaults(), UsageConsent::yes);
     defaults().flush();
     for (const QVariant& stored : {QVariant(), QVariant(QStringLiteral("not counts"))}) {
         if (stored.isValid()) {
@@ -185,12 +186,14 @@ TEST_F(UsageTrackerTest, ACountedActionRewritesTheFileOnce)
         }
         const quint64 before = defaults().writes();
         testing::internal::CaptureStderr();
-        UsageTracker::track(UsageAction::menuOpen, clock);
+        tracker.track(UsageAction::menuOpen);
         defaults().flush();
         testing::internal::GetCapturedStderr();
         EXPECT_EQ(defaults().writes() - before, 1u) << (stored.isValid() ? "after unreadable counts" : "plain");
-        EXPECT_EQ(UsageStore::all(clock).value(QStringLiteral("2024-05-01")).value(QStringLiteral("menu_open")), 1);
-        UsageStore::removeAll();
+        EXPECT_EQ(
+            UsageStore::all(defaults(), clock).value(QStringLiteral("2024-05-01")).value(QStringLiteral("menu_open")),
+            1);
+        UsageStore::removeAll(defaults());
         defaults().flush();
     }
 }
