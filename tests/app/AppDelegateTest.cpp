@@ -225,7 +225,7 @@ TEST_F(AppDelegateTest, WithConsentTheLaunchReportsACompletedDayAndEveryOpeningC
     const HttpRequest& request = http.exchanges[0].request;
     EXPECT_EQ(request.method, "POST");
     EXPECT_EQ(request.url.toString(),
-              QStringLiteral("https://") + QString::fromUtf8(BuildSettings::reportHost) + QStringLiteral("/api/usage"));
+              QStringLiteral("https://") + BuildSettings::reportHost() + QStringLiteral("/api/usage"));
     const QJsonObject body = QJsonDocument::fromJson(request.body).object();
     EXPECT_EQ(body.value(QStringLiteral("day")).toString(), yesterday);
     EXPECT_EQ(body.value(QStringLiteral("counts")).toObject(),
