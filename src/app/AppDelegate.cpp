@@ -132,9 +132,11 @@ void AppDelegate::createStatusItem()
 {
     statusItem_ = std::make_unique<QSystemTrayIcon>(StatusIcon::make());
     statusItem_->setToolTip(QStringLiteral("Vantora"));
-    // A left click opens the menu as well: the tray icon is the way in.
+    // A left click opens the menu as well: the tray icon is the way in. A
+    // click soon after one that opened the menu comes as a double click when
+    // the menu was closed meanwhile without one (by a key, say).
     connect(statusItem_.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::Trigger)
+        if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
             popUpMenu();
     });
     if (!QSystemTrayIcon::isSystemTrayAvailable())

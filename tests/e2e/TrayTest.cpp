@@ -78,6 +78,17 @@ TEST_F(TrayTest, ClickOnIconOpensTheMenuAndEscapeClosesIt)
 
     input().key("Escape");
     EXPECT_TRUE(waitForMenuToClose(menu, 3s)) << "Escape did not close the menu";
+
+    // Closed without a click, then clicked again at once: to the toolkit a
+    // double click.
+    const OpenMenu again = openTrayMenu();
+    auto before = mappedWindows();
+    before.erase(again.window.id);
+    input().xdotool({"key", "Escape", "sleep", "0.05", "click", "1"});
+    const OpenMenu third = waitForMenu(before, std::pair{icon.geometry.centerX(), icon.geometry.centerY()},
+                                       "a click at once after Escape");
+    EXPECT_TRUE(third.image.hasContent());
+    input().key("Escape");
 }
 
 // A second start with the same settings, on this display or on another one:
