@@ -1,4 +1,5 @@
 #include "app/AppDelegate.h"
+#include "app/BuildSettings.h"
 #include "app/CommandLine.h"
 #include "app/RemoteControl.h"
 #include "platform/Defaults.h"
@@ -6,6 +7,9 @@
 #include "platform/Log.h"
 #include "platform/SingleInstance.h"
 #include "platform/x11/X11Platform.h"
+#if VANTORA_TEST_HOOKS
+#include "app/TestHook.h"
+#endif
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -175,6 +179,10 @@ int main(int argc, char* argv[])
     RemoteControl remote(delegate);
     if (bus && !remote.exportOn(*bus))
         Log::write(QStringLiteral("could not offer the session-bus interface: %1").arg(bus->lastError().message()));
+#if VANTORA_TEST_HOOKS
+    TestHook hook(delegate);
+    hook.listenFromEnvironment();
+#endif
 
     // A fresh start shows the badges, which is what toggling them from "not
     // running" means; the other actions are carried out once the loop runs.

@@ -73,7 +73,8 @@ private:
     void createStatusItem();
     void buildMenu();
     void registerHotKeys();
-    QAction* addCommand(const QString& title, void (AppDelegate::*command)());
+    // An item of the menu, named for the tests that choose it.
+    QAction* addCommand(const QString& name, const QString& title, void (AppDelegate::*command)());
 
     Platform& platform_;
     std::unique_ptr<DisplayLabeler> labeler_;

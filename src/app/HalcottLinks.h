@@ -14,6 +14,7 @@ namespace HalcottLinks {
 
 struct Page
 {
+    QString name; // of its menu item
     QString title;
     QString url;
 };
