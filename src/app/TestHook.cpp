@@ -28,7 +28,7 @@ QJsonValue windowId(const QWidget& widget)
 
 QJsonObject describe(const QMenu& menu);
 
-QJsonObject describe(const QMenu& menu, const QAction& action)
+QJsonObject describe(const QMenu& menu, QAction& action)
 {
     QJsonObject item{
         {QStringLiteral("name"), action.objectName()},
@@ -42,7 +42,7 @@ QJsonObject describe(const QMenu& menu, const QAction& action)
     };
     if (menu.isVisible() && action.isVisible()) {
         // In the menu window's own pixels, which the tests see through X.
-        const QRect r = menu.actionGeometry(const_cast<QAction*>(&action));
+        const QRect r = menu.actionGeometry(&action);
         const qreal scale = menu.devicePixelRatio();
         const auto px = [scale](int v) { return int(std::lround(v * scale)); };
         item.insert(QStringLiteral("rect"), QJsonArray{px(r.x()), px(r.y()), px(r.width()), px(r.height())});
@@ -55,7 +55,7 @@ QJsonObject describe(const QMenu& menu, const QAction& action)
 QJsonObject describe(const QMenu& menu)
 {
     QJsonArray items;
-    for (const QAction* action : menu.actions())
+    for (QAction* action : menu.actions())
         items.append(describe(menu, *action));
     return {
         {QStringLiteral("shown"), menu.isVisible()},

@@ -352,14 +352,20 @@ bool E2eTest::isTrayMenu(const OpenMenu& menu)
     return tray.at("shown") == true && tray.at("window") == menu.window.id;
 }
 
-MenuRow E2eTest::rowOf(const OpenMenu& menu, const std::string& name)
+Rect E2eTest::itemPlace(const std::string& name)
 {
     const auto item = menuItem(name);
     if (!item || !item->contains("rect"))
         throw std::runtime_error("the open menu shows no item " + name);
-    const int top = (*item)["rect"][1], height = (*item)["rect"][3];
+    const nlohmann::json& r = (*item)["rect"];
+    return {r[0], r[1], r[2], r[3]};
+}
+
+MenuRow E2eTest::rowOf(const OpenMenu& menu, const std::string& name)
+{
+    const Rect place = itemPlace(name);
     const auto row = std::find_if(menu.rows.begin(), menu.rows.end(), [&](const MenuRow& r) {
-        return !r.separator && r.centerY() >= top && r.centerY() < top + height;
+        return !r.separator && r.centerY() >= place.y && r.centerY() < place.bottom();
     });
     if (row == menu.rows.end())
         throw std::runtime_error("nothing drawn where the menu has " + name);
@@ -368,12 +374,9 @@ MenuRow E2eTest::rowOf(const OpenMenu& menu, const std::string& name)
 
 void E2eTest::clickItem(const OpenMenu& menu, const std::string& name)
 {
-    const auto item = menuItem(name);
-    if (!item || !item->contains("rect"))
-        throw std::runtime_error("the open menu shows no item " + name);
-    const auto& r = (*item)["rect"];
+    const Rect place = itemPlace(name);
     const Rect& m = menu.window.geometry;
-    input().click(m.x + r[0].get<int>() + r[2].get<int>() / 2, m.y + r[1].get<int>() + r[3].get<int>() / 2);
+    input().click(m.x + place.centerX(), m.y + place.centerY());
 }
 
 void E2eTest::chooseItem(const std::string& name)

@@ -91,6 +91,8 @@ protected:
     std::optional<nlohmann::json> menuItem(const std::string& name);
     // Whether the open menu is the program's tray menu.
     bool isTrayMenu(const OpenMenu& menu);
+    // Where a named item of the open menu lies in the menu's window.
+    Rect itemPlace(const std::string& name);
     // The picture's row of a named item of the open menu.
     MenuRow rowOf(const OpenMenu& menu, const std::string& name);
     // Clicks the middle of a named item of the open menu.
