@@ -1,4 +1,5 @@
 #include "app/AppDelegate.h"
+#include "base/BuildSettings.h"
 #include "app/CommandLine.h"
 #include "app/PlatformFactory.h"
 #include "app/RemoteControl.h"
@@ -7,6 +8,9 @@
 #include "platform/Platform.h"
 #include "platform/PlatformSetup.h"
 #include "platform/SingleInstance.h"
+#if VANTORA_TEST_HOOKS
+#include "app/TestHook.h"
+#endif
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -162,6 +166,10 @@ int main(int argc, char* argv[])
     RemoteControl remote(delegate);
     if (bus && !remote.exportOn(*bus))
         Log::write(QStringLiteral("could not offer the session-bus interface: %1").arg(bus->lastError().message()));
+#if VANTORA_TEST_HOOKS
+    TestHook hook(delegate);
+    hook.listenFromEnvironment();
+#endif
 
     // A fresh start shows the badges, which is what toggling them from "not
     // running" means; the other actions are carried out once the loop runs.

@@ -75,8 +75,11 @@ void AppDelegate::applicationDidFinishLaunching()
     statusItem_->setContextMenu(menu_.get());
     connect(menu_.get(), &QMenu::aboutToShow, this, &AppDelegate::menuNeedsUpdate);
     statusItem_->show();
-    if (launchNotice_)
-        menu_->insertAction(menu_->actions().value(1), MenuNotice::item(*launchNotice_, menu_.get()));
+    if (launchNotice_) {
+        QAction* notice = MenuNotice::item(*launchNotice_, menu_.get());
+        notice->setObjectName(QStringLiteral("sessionNotice"));
+        menu_->insertAction(menu_->actions().value(1), notice);
+    }
     labeler_->setContextMenu(menu_.get());
     updater_->start(platform_.http());
     labeler_->show();
@@ -142,34 +145,38 @@ void AppDelegate::showHotKeyNotices()
             failed.append(name);
     }
     int position = launchNotice_ ? 2 : 1;
-    const auto insertNotice = [&](const QString& prefix, const QStringList& names) {
-        if (names.isEmpty())
+    const auto insertNotice = [&](const QString& name, const QString& prefix, const QStringList& combinations) {
+        if (combinations.isEmpty())
             return;
-        QAction* notice = MenuNotice::item(prefix + names.join(QStringLiteral(", ")), menu_.get());
+        QAction* notice = MenuNotice::item(prefix + combinations.join(QStringLiteral(", ")), menu_.get());
+        notice->setObjectName(name);
         menu_->insertAction(menu_->actions().value(position++), notice);
         hotKeyNotices_.push_back(notice);
     };
-    insertNotice(QStringLiteral("Taken by another app, use the menu: "), taken);
-    insertNotice(QStringLiteral("Could not set up, use the menu: "), failed);
-    insertNotice(QStringLiteral("Waiting for your approval, use the menu: "), waiting);
+    insertNotice(QStringLiteral("hotKeysTaken"), QStringLiteral("Taken by another app, use the menu: "), taken);
+    insertNotice(QStringLiteral("hotKeysUnavailable"), QStringLiteral("Could not set up, use the menu: "), failed);
+    insertNotice(QStringLiteral("hotKeysWaiting"), QStringLiteral("Waiting for your approval, use the menu: "), waiting);
 }
 
 void AppDelegate::createStatusItem()
 {
     statusItem_ = std::make_unique<QSystemTrayIcon>(StatusIcon::make());
     statusItem_->setToolTip(QStringLiteral("Vantora"));
-    // A left click opens the menu as well: the tray icon is the way in.
+    // A left click opens the menu as well: the tray icon is the way in. A
+    // click soon after one that opened the menu comes as a double click when
+    // the menu was closed meanwhile without one (by a key, say).
     connect(statusItem_.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::Trigger)
+        if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
             popUpMenu();
     });
     if (!QSystemTrayIcon::isSystemTrayAvailable())
         Log::write(QStringLiteral("no system tray is available; the hot keys and the badges' Ctrl-click menu still work."));
 }
 
-QAction* AppDelegate::addCommand(const QString& title, void (AppDelegate::*command)())
+QAction* AppDelegate::addCommand(const QString& name, const QString& title, void (AppDelegate::*command)())
 {
     QAction* action = menu_->addAction(title);
+    action->setObjectName(name);
     connect(action, &QAction::triggered, this, command);
     return action;
 }
@@ -181,32 +188,35 @@ void AppDelegate::buildMenu()
     const auto version = AppVersion::plist(QStringLiteral("CFBundleShortVersionString"));
     QAction* title = menu_->addAction(QStringLiteral("Vantora ")
                                       + (version ? *version : QStringLiteral("(no version in the build)")));
+    title->setObjectName(QStringLiteral("title"));
     title->setEnabled(false);
     menu_->addSeparator();
 
-    setShownShortcut(addCommand(QStringLiteral("Identify Displays"), &AppDelegate::flashNow), identifyShortcut);
+    setShownShortcut(addCommand(QStringLiteral("identify"), QStringLiteral("Identify Displays"), &AppDelegate::flashNow),
+                     identifyShortcut);
 
-    badgesItem_ = addCommand(QStringLiteral("Corner Badges"), &AppDelegate::toggleBadges);
+    badgesItem_ = addCommand(QStringLiteral("cornerBadges"), QStringLiteral("Corner Badges"), &AppDelegate::toggleBadges);
     badgesItem_->setCheckable(true);
     badgesItem_->setChecked(true);
 
-    miniItem_ = addCommand(QStringLiteral("Mini Badges (arrow only)"), &AppDelegate::toggleMini);
+    miniItem_ = addCommand(QStringLiteral("miniBadges"), QStringLiteral("Mini Badges (arrow only)"), &AppDelegate::toggleMini);
     miniItem_->setCheckable(true);
     miniItem_->setChecked(Settings::compactBadges(defaults_));
 
-    addCommand(QStringLiteral("Active Colour\u2026"), &AppDelegate::pickColour);
+    addCommand(QStringLiteral("activeColour"), QStringLiteral("Active Colour\u2026"), &AppDelegate::pickColour);
 
-    loginItemItem_ = addCommand(QStringLiteral("Launch at Login"), &AppDelegate::toggleLoginItem);
+    loginItemItem_ = addCommand(QStringLiteral("launchAtLogin"), QStringLiteral("Launch at Login"), &AppDelegate::toggleLoginItem);
     loginItemItem_->setCheckable(true);
     loginItemItem_->setChecked(LoginItem::isEnabled());
 
     menu_->addSeparator();
     usageMenu().install(menu_.get());
     menu_->addSeparator();
-    menu_->addMenu(HalcottLinks::item(*linkOpener_, menu_.get()));
+    menu_->addMenu(HalcottLinks::item(*linkOpener_, menu_.get()))->setObjectName(QStringLiteral("links"));
     menu_->addSeparator();
 
     QAction* quit = menu_->addAction(QStringLiteral("Quit Vantora"));
+    quit->setObjectName(QStringLiteral("quit"));
     setShownShortcut(quit, quitShortcut);
     connect(quit, &QAction::triggered, qApp, &QCoreApplication::quit);
 }

@@ -85,7 +85,8 @@ private:
     void buildMenu();
     void registerHotKeys();
     void showHotKeyNotices();
-    QAction* addCommand(const QString& title, void (AppDelegate::*command)());
+    // An item of the menu, named for the tests that choose it.
+    QAction* addCommand(const QString& name, const QString& title, void (AppDelegate::*command)());
 
     Platform& platform_;
     // Each hot key's name and the desktop's latest answer, in the order

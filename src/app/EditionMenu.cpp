@@ -19,9 +19,10 @@ bool isTagged(const QAction& action)
 }
 
 // A disabled line; & would otherwise mark a shortcut letter.
-QAction* line(const QString& text, QMenu& menu)
+QAction* line(const QString& name, const QString& text, QMenu& menu)
 {
     auto* action = new QAction(QString(text).replace(QLatin1Char('&'), QStringLiteral("&&")), &menu);
+    action->setObjectName(name);
     action->setEnabled(false);
     return action;
 }
@@ -49,12 +50,13 @@ void EditionMenu::refresh(QMenu& menu)
 
     QList<QAction*> section;
     auto* check = new QAction(QStringLiteral("Check for Updates\u2026"), &menu);
+    check->setObjectName(QStringLiteral("checkForUpdates"));
     connect(check, &QAction::triggered, this, &EditionMenu::checkUpdates);
     section.append(check);
     if (const auto& available = updater_.available())
-        section.append(line(QStringLiteral("Update available: Vantora ") + *available, menu));
+        section.append(line(QStringLiteral("updateAvailable"), QStringLiteral("Update available: Vantora ") + *available, menu));
     if (const auto& lastError = updater_.lastError())
-        section.append(line(QStringLiteral("Update check failed: ") + *lastError, menu));
+        section.append(line(QStringLiteral("updateFailed"), QStringLiteral("Update check failed: ") + *lastError, menu));
     auto* separator = new QAction(&menu);
     separator->setSeparator(true);
     section.append(separator);

@@ -13,11 +13,11 @@ const std::vector<Page>& pages()
         const QString host = QString::fromLatin1(BuildSettings::websiteHost);
         const QString root = QStringLiteral("https://") + host;
         return std::vector<Page>{
-            {QStringLiteral("Vantora on ") + host, root + QStringLiteral("/vantora")},
-            {QStringLiteral("Support"), root + QStringLiteral("/vantora/support")},
-            {QStringLiteral("Privacy Policy"), root + QStringLiteral("/vantora/privacy")},
-            {QStringLiteral("Terms"), root + QStringLiteral("/vantora/terms")},
-            {QStringLiteral("All Halcott apps"), root},
+            {QStringLiteral("linkVantora"), QStringLiteral("Vantora on ") + host, root + QStringLiteral("/vantora")},
+            {QStringLiteral("linkSupport"), QStringLiteral("Support"), root + QStringLiteral("/vantora/support")},
+            {QStringLiteral("linkPrivacy"), QStringLiteral("Privacy Policy"), root + QStringLiteral("/vantora/privacy")},
+            {QStringLiteral("linkTerms"), QStringLiteral("Terms"), root + QStringLiteral("/vantora/terms")},
+            {QStringLiteral("linkAllApps"), QStringLiteral("All Halcott apps"), root},
         };
     }();
     return list;
@@ -31,6 +31,7 @@ QMenu* item(LinkOpener& opener, QWidget* parent)
         if (i == 4)
             menu->addSeparator();
         QAction* link = menu->addAction(list[i].title);
+        link->setObjectName(list[i].name);
         link->setData(list[i].url);
         QObject::connect(link, &QAction::triggered, &opener, [&opener, link] { opener.open(*link); });
     }

@@ -16,6 +16,7 @@ namespace HalcottLinks {
 
 struct Page
 {
+    QString name; // of its menu item
     QString title;
     QString url;
 };

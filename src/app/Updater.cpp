@@ -14,7 +14,7 @@ Updater::Settings Updater::buildSettings()
 {
     Settings settings;
     settings.enabled = BuildSettings::updateChecks;
-    settings.feed = QUrl(QString::fromUtf8(BuildSettings::updateFeed));
+    settings.feed = BuildSettings::updateFeed();
     settings.currentVersion = QString::fromUtf8(BuildSettings::version);
     settings.pageHost = QString::fromUtf8(BuildSettings::websiteHost);
     return settings;

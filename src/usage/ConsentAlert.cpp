@@ -11,7 +11,7 @@ namespace vantora::ConsentAlert {
 QString informativeText()
 {
     return QStringList{
-        QStringLiteral("If you agree, Vantora sends ") + QString::fromUtf8(BuildSettings::reportHost)
+        QStringLiteral("If you agree, Vantora sends ") + BuildSettings::reportHost()
             + QStringLiteral(" a short report once a day:"),
         QString(),
         QStringLiteral("\u2022 how many times each feature was used on each day"),

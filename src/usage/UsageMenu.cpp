@@ -22,6 +22,10 @@ UsageMenu::UsageMenu(UsageSchedule& schedule, UsageTracker& tracker, Defaults& d
     , errorItem_(new QAction(QString(), this))
     , storeItem_(new QAction(QString(), this))
 {
+    askItem_->setObjectName(QStringLiteral("helpImprove"));
+    shareItem_->setObjectName(QStringLiteral("shareUsage"));
+    errorItem_->setObjectName(QStringLiteral("usageError"));
+    storeItem_->setObjectName(QStringLiteral("settingsUnsaved"));
     connect(askItem_, &QAction::triggered, this, &UsageMenu::askConsent);
     shareItem_->setCheckable(true);
     connect(shareItem_, &QAction::triggered, this, &UsageMenu::toggleShare);

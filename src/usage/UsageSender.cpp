@@ -89,7 +89,7 @@ QString description(const Error& error)
 
 const QUrl& endpoint()
 {
-    static const QUrl url(QStringLiteral("https://") + QString::fromUtf8(BuildSettings::reportHost)
+    static const QUrl url(QStringLiteral("https://") + BuildSettings::reportHost()
                           + QStringLiteral("/api/usage"));
     return url;
 }

@@ -229,7 +229,7 @@ TEST_F(AppDelegateTest, WithConsentTheLaunchReportsACompletedDayAndEveryOpeningC
     const HttpRequest& request = http.exchanges[0].request;
     EXPECT_EQ(request.method, "POST");
     EXPECT_EQ(request.url.toString(),
-              QStringLiteral("https://") + QString::fromUtf8(BuildSettings::reportHost) + QStringLiteral("/api/usage"));
+              QStringLiteral("https://") + BuildSettings::reportHost() + QStringLiteral("/api/usage"));
     const QJsonObject body = QJsonDocument::fromJson(request.body).object();
     EXPECT_EQ(body.value(QStringLiteral("day")).toString(), yesterday);
     EXPECT_EQ(body.value(QStringLiteral("counts")).toObject(),
@@ -294,6 +294,69 @@ TEST_F(AppDelegateTest, ALaunchNoticeIsLoggedOnceAndShownBelowTheTitleAboveRefus
     EXPECT_EQ(actions[2]->text(), takenPrefix + QStringLiteral("Ctrl+Alt+Super+Q"));
     EXPECT_EQ(actions[3]->text(), failedPrefix + QStringLiteral("Ctrl+Alt+Super+I"));
     EXPECT_TRUE(actions[4]->isSeparator());
+}
+
+// Every item in the menu, submenus included, top down.
+void collect(const QMenu& menu, QList<const QAction*>& into)
+{
+    for (const QAction* action : menu.actions()) {
+        into.append(action);
+        if (action->menu())
+            collect(*action->menu(), into);
+    }
+}
+
+// As the test framework prints it.
+std::map<std::string, std::string> printable(const QMap<QString, QString>& map)
+{
+    std::map<std::string, std::string> result;
+    for (auto it = map.begin(); it != map.end(); ++it)
+        result.emplace(it.key().toStdString(), it.value().toStdString());
+    return result;
+}
+
+// The end-to-end tests choose items by these names; a new item needs one.
+TEST_F(AppDelegateTest, EveryItemHasANameOfItsOwn)
+{
+    platform_.keys.refused = {quitKeys};
+    platform_.keys.unavailable = {identifyKeys};
+    launchWithDefaults("{}", QStringLiteral("running on XWayland"));
+    Q_EMIT delegate_->menu()->aboutToShow();
+    QList<const QAction*> items;
+    collect(*delegate_->menu(), items);
+
+    QMap<QString, QString> textByName;
+    for (const QAction* item : items) {
+        if (item->isSeparator())
+            continue;
+        EXPECT_FALSE(item->objectName().isEmpty()) << "no name: " << item->text().toStdString();
+        EXPECT_FALSE(textByName.contains(item->objectName())) << "twice: " << item->objectName().toStdString();
+        textByName.insert(item->objectName(), item->text());
+    }
+    const QMap<QString, QString> named{
+        {QStringLiteral("title"), QStringLiteral("Vantora ") + QString::fromLatin1(BuildSettings::version)},
+        {QStringLiteral("sessionNotice"), QStringLiteral("running on XWayland")},
+        {QStringLiteral("hotKeysTaken"), takenPrefix + QStringLiteral("Ctrl+Alt+Super+Q")},
+        {QStringLiteral("hotKeysUnavailable"), failedPrefix + QStringLiteral("Ctrl+Alt+Super+I")},
+        {QStringLiteral("checkForUpdates"), QStringLiteral("Check for Updates\u2026")},
+        {QStringLiteral("identify"), QStringLiteral("Identify Displays")},
+        {QStringLiteral("cornerBadges"), QStringLiteral("Corner Badges")},
+        {QStringLiteral("miniBadges"), QStringLiteral("Mini Badges (arrow only)")},
+        {QStringLiteral("activeColour"), QStringLiteral("Active Colour\u2026")},
+        {QStringLiteral("launchAtLogin"), QStringLiteral("Launch at Login")},
+        {QStringLiteral("helpImprove"), QStringLiteral("Help improve Vantora\u2026")},
+        {QStringLiteral("shareUsage"), QStringLiteral("Share Usage Counts")},
+        {QStringLiteral("usageError"), QString()},
+        {QStringLiteral("settingsUnsaved"), QString()},
+        {QStringLiteral("links"), QStringLiteral("Halcott")},
+        {QStringLiteral("linkVantora"), QStringLiteral("Vantora on ") + QString::fromLatin1(BuildSettings::websiteHost)},
+        {QStringLiteral("linkSupport"), QStringLiteral("Support")},
+        {QStringLiteral("linkPrivacy"), QStringLiteral("Privacy Policy")},
+        {QStringLiteral("linkTerms"), QStringLiteral("Terms")},
+        {QStringLiteral("linkAllApps"), QStringLiteral("All Halcott apps")},
+        {QStringLiteral("quit"), QStringLiteral("Quit Vantora")},
+    };
+    EXPECT_EQ(printable(textByName), printable(named));
 }
 
 TEST_F(AppDelegateTest, TheIdentifyHotKeyFlashesTheOverlays)

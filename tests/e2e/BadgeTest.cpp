@@ -320,7 +320,7 @@ TEST_F(BadgeTest, APlainClickGoesThroughACtrlClickOpensTheMenu)
     releaseCaptureKey();
     const OpenMenu menu = waitForMenu(before, std::pair{cx, cy}, "a Ctrl-click on the badge");
     EXPECT_TRUE(menu.window.overrideRedirect);
-    EXPECT_EQ(shortcutRows(menu.rows).size(), 2u) << "the tray menu, with Identify Displays and Quit Vantora";
+    EXPECT_TRUE(isTrayMenu(menu)) << "another menu than the tray menu opened";
     EXPECT_EQ(probe.presses().size(), 1u) << "the Ctrl-click went through the badge";
     input().key("Escape");
 }
@@ -350,24 +350,17 @@ TEST_F(BadgeTest, OneBadgePerMonitorWhileMonitorsComeAndGo)
 
 TEST_F(BadgeTest, MenuHidesShowsAndShrinksTheBadges)
 {
-    // "Corner Badges" and "Mini Badges (arrow only)" follow "Identify
-    // Displays", the first item with a shortcut.
-    const auto chooseItemAfterIdentify = [&](std::size_t n) {
-        const OpenMenu menu = openTrayMenu();
-        const auto items = itemRows(menu.rows);
-        const auto identify = std::find_if(items.begin(), items.end(), [&](const MenuRow& r) {
-            return r.top == shortcutRows(menu.rows).at(0).top;
-        });
-        ASSERT_LT(std::size_t(identify - items.begin()) + n, items.size());
-        chooseRow(menu, *(identify + std::ptrdiff_t(n)));
-    };
+    const auto checked = [&](const std::string& name) { return menuItem(name).value().at("checked").get<bool>(); };
 
-    ASSERT_NO_FATAL_FAILURE(chooseItemAfterIdentify(1));
+    chooseItem("cornerBadges");
     EXPECT_TRUE(waitUntil([&] { return badges().empty(); }, 3s)) << badges().size() << " badges left";
-    ASSERT_NO_FATAL_FAILURE(chooseItemAfterIdentify(1));
+    EXPECT_FALSE(checked("cornerBadges"));
+    chooseItem("cornerBadges");
     EXPECT_TRUE(waitUntil([&] { return bool(oneBadgePerMonitor()); }, 3s)) << oneBadgePerMonitor();
+    EXPECT_TRUE(checked("cornerBadges"));
 
-    ASSERT_NO_FATAL_FAILURE(chooseItemAfterIdentify(2));
+    ASSERT_FALSE(checked("miniBadges"));
+    chooseItem("miniBadges");
     const auto allMini = [&] {
         const auto now = badges();
         return now.size() == 3 && std::all_of(now.begin(), now.end(), [](const WindowInfo& b) {
@@ -375,11 +368,14 @@ TEST_F(BadgeTest, MenuHidesShowsAndShrinksTheBadges)
                });
     };
     EXPECT_TRUE(waitUntil(allMini, 3s)) << "badges not rebuilt 42 x 40";
+    EXPECT_TRUE(checked("miniBadges"));
     EXPECT_TRUE(oneBadgePerMonitor());
-    EXPECT_EQ(defaults().value("compactBadges", false), true) << readFile(defaultsFile());
+    // Written a moment after the change.
+    EXPECT_TRUE(waitUntil([&] { return defaults().value("compactBadges", false); }, 3s)) << readFile(defaultsFile());
 
     restartApp();
     EXPECT_TRUE(waitUntil(allMini, 5s)) << "badges not mini after a restart";
+    EXPECT_TRUE(checked("miniBadges")) << "after a restart";
 }
 
 // Where the glyph sits in a full badge. The upper corners of the monitor

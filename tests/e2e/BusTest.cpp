@@ -60,6 +60,7 @@ TEST_F(BusTest, EachCommandLineActionReachesTheRunningCopy)
     EXPECT_TRUE(command("--show-menu").exitedWith(0)) << lastCommandLog_;
     const OpenMenu menu = waitForMenu(before, std::nullopt, "vantora --show-menu");
     EXPECT_TRUE(menu.image.hasContent());
+    EXPECT_TRUE(isTrayMenu(menu));
     input().key("Escape");
 
     EXPECT_TRUE(command("--quit").exitedWith(0)) << lastCommandLog_;
@@ -154,9 +155,12 @@ TEST_F(WaylandTest, TheSessionIsNamedOnceInTheLogAndBelowTheTitle)
     EXPECT_EQ(count(), 1) << app().logs();
 
     const OpenMenu menu = openTrayMenu();
-    ASSERT_GE(menu.rows.size(), 3u);
-    const MenuRow& notice = menu.rows[1];
-    ASSERT_FALSE(notice.separator) << "no notice below the title";
+    const nlohmann::json items = trayMenu()["items"];
+    ASSERT_GE(items.size(), 2u);
+    EXPECT_EQ(items[1]["name"], "sessionNotice") << "no notice below the title: " << items.dump();
+    EXPECT_EQ(items[1]["text"], line.substr(std::string("Vantora: ").size()));
+    EXPECT_EQ(items[1]["enabled"], false);
+    const MenuRow notice = rowOf(menu, "sessionNotice");
     EXPECT_GE(orangePixels(menu.image, notice.top, notice.bottom, notice.inkLeft(), notice.inkLeft() + 24), 20);
     EXPECT_GT(notice.inkRight() - notice.inkLeft(), 300) << "the notice carries the whole sentence";
     input().key("Escape");

@@ -324,25 +324,67 @@ E2eTest::OpenMenu E2eTest::waitForMenu(const std::set<std::uint32_t>& before, st
     return menu;
 }
 
-void E2eTest::clickIdentify(const OpenMenu& menu)
+namespace {
+
+std::optional<nlohmann::json> findItem(const nlohmann::json& menu, const std::string& name)
 {
-    const auto rows = shortcutRows(menu.rows);
-    if (rows.empty())
-        throw std::runtime_error("no menu item shows a shortcut");
-    clickRow(menu, rows.front());
+    for (const nlohmann::json& item : menu.at("items")) {
+        if (item.at("name") == name)
+            return item;
+        if (item.contains("menu")) {
+            if (auto inside = findItem(item["menu"], name))
+                return inside;
+        }
+    }
+    return std::nullopt;
 }
 
-void E2eTest::clickRow(const OpenMenu& menu, const MenuRow& row)
+} // namespace
+
+std::optional<nlohmann::json> E2eTest::menuItem(const std::string& name)
 {
+    return findItem(trayMenu(), name);
+}
+
+bool E2eTest::isTrayMenu(const OpenMenu& menu)
+{
+    const nlohmann::json tray = trayMenu();
+    return tray.at("shown") == true && tray.at("window") == menu.window.id;
+}
+
+Rect E2eTest::itemPlace(const std::string& name)
+{
+    const auto item = menuItem(name);
+    if (!item || !item->contains("rect"))
+        throw std::runtime_error("the open menu shows no item " + name);
+    const nlohmann::json& r = (*item)["rect"];
+    return {r[0], r[1], r[2], r[3]};
+}
+
+MenuRow E2eTest::rowOf(const OpenMenu& menu, const std::string& name)
+{
+    const Rect place = itemPlace(name);
+    const auto row = std::find_if(menu.rows.begin(), menu.rows.end(), [&](const MenuRow& r) {
+        return !r.separator && r.centerY() >= place.y && r.centerY() < place.bottom();
+    });
+    if (row == menu.rows.end())
+        throw std::runtime_error("nothing drawn where the menu has " + name);
+    return *row;
+}
+
+void E2eTest::clickItem(const OpenMenu& menu, const std::string& name)
+{
+    const Rect place = itemPlace(name);
     const Rect& m = menu.window.geometry;
-    input().click(m.x + m.width / 2, m.y + row.centerY());
+    input().click(m.x + place.centerX(), m.y + place.centerY());
 }
 
-void E2eTest::chooseRow(const OpenMenu& menu, const MenuRow& row)
+void E2eTest::chooseItem(const std::string& name)
 {
-    clickRow(menu, row);
+    const OpenMenu menu = openTrayMenu();
+    hook().ask("choose " + name);
     if (!waitForMenuToClose(menu, menuTimeout))
-        throw std::runtime_error("the menu stayed open after a click on an item");
+        throw std::runtime_error("the menu stayed open after choosing " + name);
 }
 
 bool E2eTest::waitForMenuToClose(const OpenMenu& menu, std::chrono::milliseconds timeout)

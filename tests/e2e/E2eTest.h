@@ -2,6 +2,7 @@
 
 #include "harness/App.h"
 #include "harness/Desktop.h"
+#include "harness/Hook.h"
 #include "harness/Input.h"
 #include "harness/Menu.h"
 #include "harness/VirtualDisplay.h"
@@ -79,17 +80,28 @@ protected:
     // the given point, when one is given) and until it is fully painted.
     OpenMenu waitForMenu(const std::set<std::uint32_t>& before, std::optional<std::pair<int, int>> at,
                          const std::string& after);
-    // Clicks "Identify Displays" in the open menu: the first item that shows a
-    // shortcut.
-    void clickIdentify(const OpenMenu& menu);
-    // Opens the tray menu and clicks "Identify Displays".
-    void chooseIdentify() { clickIdentify(openTrayMenu()); }
 
-    // Clicks the middle of a row of the open menu.
-    void clickRow(const OpenMenu& menu, const MenuRow& row);
-    // Clicks an item of the open menu and waits until the menu has closed, so
-    // that the next click cannot be taken for one that closes it.
-    void chooseRow(const OpenMenu& menu, const MenuRow& row);
+    // The program's test hook, through which the tests find menu items by
+    // name instead of by their place or look.
+    Hook hook() const { return Hook(home_.hookSocket()); }
+    // The tray menu as the program describes it: whether it is shown, its
+    // window, and its items with their submenus.
+    nlohmann::json trayMenu() { return hook().ask("menu"); }
+    // An item of the tray menu by name, submenus included.
+    std::optional<nlohmann::json> menuItem(const std::string& name);
+    // Whether the open menu is the program's tray menu.
+    bool isTrayMenu(const OpenMenu& menu);
+    // Where a named item of the open menu lies in the menu's window.
+    Rect itemPlace(const std::string& name);
+    // The picture's row of a named item of the open menu.
+    MenuRow rowOf(const OpenMenu& menu, const std::string& name);
+    // Clicks the middle of a named item of the open menu.
+    void clickItem(const OpenMenu& menu, const std::string& name);
+    // Opens the tray menu, chooses the named item as a click would, and waits
+    // until the menu has closed.
+    void chooseItem(const std::string& name);
+    void chooseIdentify() { chooseItem("identify"); }
+
     // Whether the menu closed (or went away) within the time.
     bool waitForMenuToClose(const OpenMenu& menu, std::chrono::milliseconds timeout);
 

@@ -232,8 +232,8 @@ TEST_F(RussianLayoutTest, SetBeforeTheLaunch)
     launchApp();
 
     const OpenMenu menu = openTrayMenu();
-    ASSERT_GE(menu.rows.size(), 2u);
-    EXPECT_TRUE(menu.rows[1].separator) << "a notice below the title: " << menu.rows[1];
+    EXPECT_FALSE(menuItem("hotKeysTaken")) << "a notice below the title";
+    EXPECT_FALSE(menuItem("hotKeysUnavailable")) << "a notice below the title";
     EXPECT_EQ(orangePixels(menu.image, 0, menu.image.height, 0, menu.image.width), 0) << "a warning in the menu";
     input().key("Escape");
     ASSERT_TRUE(waitForMenuToClose(menu, 5s)) << "the menu, which holds the keyboard while open, did not close";
@@ -340,10 +340,13 @@ TEST_F(TakenHotKeyTest, LogAndMenuNameTheLostCombination)
 
     // Title, then the notice: an item whose icon, at the left, is the orange
     // warning triangle. Nothing else in the menu is orange.
-    ASSERT_GE(menu.rows.size(), 3u);
-    const MenuRow& title = menu.rows[0];
-    const MenuRow& notice = menu.rows[1];
-    ASSERT_FALSE(notice.separator) << "no notice below the title";
+    const nlohmann::json items = trayMenu()["items"];
+    ASSERT_GE(items.size(), 3u);
+    EXPECT_EQ(items[1]["name"], "hotKeysTaken") << "no notice below the title: " << items.dump();
+    EXPECT_EQ(items[1]["text"], "Taken by another app, use the menu: Ctrl+Alt+Super+Q");
+    EXPECT_FALSE(menuItem("hotKeysUnavailable"));
+    const MenuRow title = rowOf(menu, "title");
+    const MenuRow notice = rowOf(menu, "hotKeysTaken");
     const int iconColumn = notice.inkLeft() + 24;
     const int orange = orangePixels(menu.image, notice.top, notice.bottom, notice.inkLeft(), iconColumn);
     EXPECT_GE(orange, 20) << "no orange icon at the left of " << notice;
@@ -352,7 +355,9 @@ TEST_F(TakenHotKeyTest, LogAndMenuNameTheLostCombination)
     EXPECT_EQ(orangePixels(menu.image, title.top, title.bottom, 0, menu.image.width), 0);
     EXPECT_GT(notice.inkRight() - notice.inkLeft(), 200) << "a notice with its text: " << notice;
     // The notice shows no shortcut; Identify Displays and Quit Vantora still do.
-    EXPECT_EQ(shortcutRows(menu.rows).size(), 2u);
+    EXPECT_FALSE(showsShortcut(notice)) << notice;
+    EXPECT_TRUE(showsShortcut(rowOf(menu, "identify")));
+    EXPECT_TRUE(showsShortcut(rowOf(menu, "quit")));
     input().key("Escape");
 }
 
@@ -374,10 +379,9 @@ TEST_F(TakenHotKeyTest, QuitKeyGoesToItsHolderAndQuitStaysInTheMenu)
     EXPECT_TRUE(waitUntil([&] { return holder_->presses() == 1; }, 5s)) << holder_->output();
     EXPECT_TRUE(app().process().running()) << "the program quit on a key it does not hold";
 
-    const OpenMenu menu = openTrayMenu();
-    const auto shortcuts = shortcutRows(menu.rows);
-    ASSERT_EQ(shortcuts.size(), 2u);
-    chooseRow(menu, shortcuts.back());
+    const auto quit = menuItem("quit");
+    ASSERT_TRUE(quit && quit->at("visible") == true && quit->at("enabled") == true) << trayMenu().dump();
+    chooseItem("quit");
     const auto status = app().process().waitForExit(5s);
     ASSERT_TRUE(status.has_value()) << "Quit Vantora did not end the program";
     EXPECT_TRUE(status->exitedWith(0)) << status->describe();
@@ -419,19 +423,25 @@ protected:
 
 TEST_F(UnavailableHotKeyTest, TheTakenAndTheUnavailableCombinationGetANoticeEach)
 {
-    // Title, then two notices with the orange warning icon, the longer
-    // "Taken by another app, ..." first, then the rest without one.
+    // Title, then two notices with the orange warning icon, "Taken by another
+    // app, ..." first, then the rest without one.
     const OpenMenu menu = openTrayMenu();
-    ASSERT_GE(menu.rows.size(), 4u);
+    const nlohmann::json items = trayMenu()["items"];
+    ASSERT_GE(items.size(), 4u);
+    EXPECT_EQ(items[1]["name"], "hotKeysTaken") << items.dump();
+    EXPECT_EQ(items[1]["text"], "Taken by another app, use the menu: Ctrl+Alt+Super+I");
+    EXPECT_EQ(items[2]["name"], "hotKeysUnavailable") << items.dump();
+    EXPECT_EQ(items[2]["text"], "Could not set up, use the menu: Ctrl+Alt+Super+Q");
     const auto warned = [&](const MenuRow& row) {
-        return !row.separator && orangePixels(menu.image, row.top, row.bottom, row.inkLeft(), row.inkLeft() + 24) >= 20;
+        return orangePixels(menu.image, row.top, row.bottom, row.inkLeft(), row.inkLeft() + 24) >= 20;
     };
-    const MenuRow& taken = menu.rows[1];
-    const MenuRow& unavailable = menu.rows[2];
-    EXPECT_TRUE(warned(taken)) << taken;
-    EXPECT_TRUE(warned(unavailable)) << unavailable;
-    EXPECT_FALSE(warned(menu.rows[3])) << menu.rows[3];
-    EXPECT_GT(taken.inkRight() - taken.inkLeft(), unavailable.inkRight() - unavailable.inkLeft());
+    for (const nlohmann::json& item : items) {
+        if (item["separator"] == true || item["visible"] == false)
+            continue;
+        const std::string name = item["name"];
+        const MenuRow row = rowOf(menu, name);
+        EXPECT_EQ(warned(row), name == "hotKeysTaken" || name == "hotKeysUnavailable") << name << ": " << row;
+    }
     input().key("Escape");
 
     // The menu opens once the launch, hot keys included, is done.

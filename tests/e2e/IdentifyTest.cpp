@@ -178,8 +178,10 @@ TEST_F(IdentifyTest, CoversEveryMonitorWithItsPaletteCardThenFadesAway)
         below.push_back(seen);
     }
 
+    // A real click on the item, found by its name.
+    const OpenMenu menu = openTrayMenu();
     const auto clicked = Clock::now();
-    chooseIdentify();
+    clickItem(menu, "identify");
     std::vector<WindowInfo> shown;
     ASSERT_TRUE(waitUntil([&] { return (shown = overlays()).size() == 3; }, 5s))
         << shown.size() << " overlays after choosing Identify Displays";

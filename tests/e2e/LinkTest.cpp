@@ -49,21 +49,25 @@ protected:
         };
     }
 
-    // Opens the tray menu, then "Halcott", then clicks "Support".
+    // Opens the tray menu, then "Halcott", then chooses "Support".
     void chooseSupport()
     {
         const OpenMenu menu = openTrayMenu();
-        const auto halcott = lastSubmenuRow(menu.rows);
-        ASSERT_TRUE(halcott.has_value()) << "no item with a submenu in the tray menu";
         const auto before = mappedWindows();
-        clickRow(menu, *halcott);
+        clickItem(menu, "links");
         const OpenMenu links = waitForMenu(before, std::nullopt, "a click on \"Halcott\"");
+        const nlohmann::json submenu = menuItem("links").value().at("menu");
+        ASSERT_EQ(submenu["shown"], true);
+        ASSERT_EQ(submenu["window"], links.window.id) << "another menu opened";
         // "Vantora on <host>", "Support", "Privacy Policy", "Terms", a
         // separator, "All Halcott apps".
-        const auto items = itemRows(links.rows);
-        ASSERT_EQ(items.size(), 5u) << "links in the submenu";
-        ASSERT_EQ(std::count_if(links.rows.begin(), links.rows.end(), [](const MenuRow& r) { return r.separator; }), 1);
-        chooseRow(links, items[1]);
+        std::vector<std::string> names;
+        for (const nlohmann::json& item : submenu["items"])
+            names.push_back(item["separator"] == true ? "---" : item["name"].get<std::string>());
+        ASSERT_EQ(names, (std::vector<std::string>{"linkVantora", "linkSupport", "linkPrivacy", "linkTerms", "---",
+                                                   "linkAllApps"}));
+        hook().ask("choose linkSupport");
+        ASSERT_TRUE(waitForMenuToClose(links, 5s) && waitForMenuToClose(menu, 5s)) << "the menus stayed open";
     }
 
     // A window of the program's that the window manager took in, larger

@@ -20,15 +20,29 @@ protected:
         GTEST_SKIP() << "this build has no test CA; configure with -DVANTORA_TEST_PKI=ON (scripts/test does)";
 #else
         log_ = dir_.path() / "requests.jsonl";
+        // On a free port, so that runs side by side never meet.
         server_ = std::make_unique<Process>(
             VANTORA_E2E_REPORT_SERVER,
-            SpawnOptions{{VANTORA_E2E_SERVER_PORT, log_.string()}, {}, dir_.path() / "server.out",
-                         dir_.path() / "server.err", {}});
-        ASSERT_TRUE(waitUntil([&] { return readFile(dir_.path() / "server.out").find("listening") != std::string::npos; },
+            SpawnOptions{{"0", log_.string()}, {}, dir_.path() / "server.out", dir_.path() / "server.err", {}});
+        std::smatch listening;
+        std::string out;
+        const std::regex line(R"(listening (\d+)\n)");
+        ASSERT_TRUE(waitUntil([&] { return std::regex_search(out = readFile(dir_.path() / "server.out"), listening, line); },
                               10s))
             << readFile(dir_.path() / "server.err");
+        port_ = listening[1];
         startXorg({{1280, 1024, 0, 0}});
         startDesktop();
+#endif
+    }
+
+    // The program of the test build finds the server through the environment.
+    App& launchApp()
+    {
+#ifdef VANTORA_E2E_SERVER_PORT_VARIABLE
+        return E2eTest::launchApp({{VANTORA_E2E_SERVER_PORT_VARIABLE, port_}});
+#else
+        return E2eTest::launchApp();
 #endif
     }
 
@@ -56,6 +70,7 @@ protected:
     TempDir dir_{"report"};
     std::filesystem::path log_;
     std::unique_ptr<Process> server_;
+    std::string port_;
 };
 
 TEST_F(ReportTest, WithConsentAnEarlierDayIsReportedAtStartAndRemoved)

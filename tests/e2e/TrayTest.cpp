@@ -58,10 +58,18 @@ TEST_F(TrayTest, ClickOnIconOpensTheMenuAndEscapeClosesIt)
     const OpenMenu menu = openTrayMenu();
 
     EXPECT_TRUE(menu.image.hasContent());
-    const auto items = std::count_if(menu.rows.begin(), menu.rows.end(), [](const MenuRow& r) { return !r.separator; });
-    EXPECT_GE(items, 6) << "title, Identify Displays, the four settings and Quit";
-    // Identify Displays and Quit Vantora show their global shortcuts.
-    EXPECT_EQ(shortcutRows(menu.rows).size(), 2u) << describe(menu.rows);
+    ASSERT_TRUE(isTrayMenu(menu));
+    // Identify Displays and Quit Vantora show their global shortcuts; no
+    // other item does.
+    const nlohmann::json items = trayMenu()["items"];
+    for (const nlohmann::json& item : items) {
+        if (item["separator"] == true || item["visible"] == false)
+            continue;
+        const std::string name = item["name"];
+        const bool global = name == "identify" || name == "quit";
+        EXPECT_EQ(showsShortcut(rowOf(menu, name)), global) << name << describe(menu.rows);
+        EXPECT_EQ(item["shortcut"] != "", global) << name;
+    }
 
     // Where the pointer is, on the monitor that holds the tray.
     const auto monitors = x().monitors();
@@ -78,6 +86,17 @@ TEST_F(TrayTest, ClickOnIconOpensTheMenuAndEscapeClosesIt)
 
     input().key("Escape");
     EXPECT_TRUE(waitForMenuToClose(menu, 3s)) << "Escape did not close the menu";
+
+    // Closed without a click, then clicked again at once: to the toolkit a
+    // double click.
+    const OpenMenu again = openTrayMenu();
+    auto before = mappedWindows();
+    before.erase(again.window.id);
+    input().xdotool({"key", "Escape", "sleep", "0.05", "click", "1"});
+    const OpenMenu third = waitForMenu(before, std::pair{icon.geometry.centerX(), icon.geometry.centerY()},
+                                       "a click at once after Escape");
+    EXPECT_TRUE(isTrayMenu(third));
+    input().key("Escape");
 }
 
 // A second start with the same settings, on this display or on another one:

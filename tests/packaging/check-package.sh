@@ -8,11 +8,11 @@ build=$1 id=$2
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 
-# A test build trusts the test CA, so CPack refuses it unless told this
-# package is only looked at.
+# A test build trusts the test CA and carries the tests' hook, so CPack
+# refuses it unless told this package is only looked at.
 if grep -q 'CPACK_PRE_BUILD_SCRIPTS' "$build/CPackConfig.cmake"; then
   if cpack --config "$build/CPackConfig.cmake" -B "$out" >/dev/null 2>&1; then
-    echo "cpack packaged a build that trusts an extra CA"
+    echo "cpack packaged a test build"
     exit 1
   fi
   export VANTORA_PACKAGE_TEST_BUILD=1

@@ -1,9 +1,17 @@
 #include "platform/Edid.h"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 namespace vantora {
 namespace {
+
+// Three letters packed five bits each, big-endian, as EDID stores them.
+std::uint32_t manufacturerNumber(const char (&id)[4])
+{
+    return (unsigned(id[0] - '@') << 10) | (unsigned(id[1] - '@') << 5) | unsigned(id[2] - '@');
+}
 
 // A base block as a monitor sends it: fixed header, identification bytes, and
 // four 18-byte descriptor slots that start out as detailed timings.
@@ -24,10 +32,9 @@ public:
         }
     }
 
-    // Three letters packed five bits each, big-endian, as EDID stores them.
     EdidBlock& manufacturer(const char (&id)[4])
     {
-        const unsigned packed = (unsigned(id[0] - '@') << 10) | (unsigned(id[1] - '@') << 5) | unsigned(id[2] - '@');
+        const unsigned packed = manufacturerNumber(id);
         set(8, packed >> 8);
         set(9, packed & 0xFF);
         return *this;
@@ -124,6 +131,54 @@ TEST(Edid, RejectsWhatIsNotABaseBlock)
     EXPECT_FALSE(Edid::parse(valid.left(127)).has_value());
     EXPECT_FALSE(Edid::parse(valid.left(8)).has_value());
     EXPECT_FALSE(Edid::parse({}).has_value());
+}
+
+// An EDID as captured from a monitor: hex digits, 16 bytes a line.
+QByteArray capturedEdid(const char* file)
+{
+    QFile hex(QStringLiteral(VANTORA_TEST_FIXTURES "/edid/") + QString::fromLatin1(file));
+    if (!hex.open(QIODevice::ReadOnly))
+        return {};
+    return QByteArray::fromHex(hex.readAll().simplified().replace(' ', ""));
+}
+
+// Real monitors, each with something that trips a careless reader (see the
+// fixtures' README): serials and product codes with the top bit set, names of
+// exactly 13 characters or without padding, names with "/", "-" and lower
+// case, a panel with only a 0xFE text, serials only in 0xFF text, extensions.
+TEST(Edid, ReadsRealMonitors)
+{
+    const struct
+    {
+        const char* file;
+        const char manufacturer[4];
+        std::uint32_t product;
+        std::uint32_t serial;
+        const char* name;
+    } monitors[] = {
+        {"dell-s2418h-hx.hex", "DEL", 16672, 825571148, "S2418H/HX"},
+        {"auo-laptop-auo102d.hex", "AUO", 4141, 0, ""},
+        {"lg-ips-fullhd.hex", "GSM", 23223, 310441, "LG IPS FULLHD"},
+        {"nec-e245wmi.hex", "NEC", 11363, 0, "E245WMi"},
+        {"apple-imac-27.hex", "APP", 44545, 3445861946, "iMac"},
+        {"benq-pd2700u.hex", "BNQ", 32814, 16843009, "BenQ PD2700U"},
+        {"lg-tv-gsmc3a2.hex", "GSM", 50082, 16843009, "LG TV"},
+        {"lg-34gk950f.hex", "GSM", 30503, 472815, "34GK950F"},
+        {"samsung-c27r50x.hex", "SAM", 3998, 877545540, "C27R50x"},
+        {"lenovo-t24i-10.hex", "LEN", 24998, 16843009, "T24i-10"},
+    };
+
+    for (const auto& m : monitors) {
+        SCOPED_TRACE(m.file);
+        const QByteArray bytes = capturedEdid(m.file);
+        ASSERT_GE(bytes.size(), 128) << "fixture missing or short";
+        const auto info = Edid::parse(bytes);
+        ASSERT_TRUE(info.has_value());
+        EXPECT_EQ(info->numbers.vendor, manufacturerNumber(m.manufacturer));
+        EXPECT_EQ(info->numbers.model, m.product);
+        EXPECT_EQ(info->numbers.serial, m.serial);
+        EXPECT_EQ(info->monitorName, QString::fromLatin1(m.name));
+    }
 }
 
 } // namespace

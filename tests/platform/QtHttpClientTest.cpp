@@ -262,7 +262,7 @@ TEST(QtHttpClientWithoutNetworkTest, FailedConnectionsAreOfflineWhenTheSystemHas
     QtHttpClient client; // the system's reachability
     const QUrl urls[] = {
         QUrl(QStringLiteral("https://127.0.0.1:%1/api/usage").arg(HttpsServer::unusedPort())),
-        QUrl(QStringLiteral("https://") + QString::fromUtf8(BuildSettings::reportHost) + QStringLiteral("/api/usage")),
+        QUrl(QStringLiteral("https://") + BuildSettings::reportHost() + QStringLiteral("/api/usage")),
     };
     for (const QUrl& url : urls) {
         SCOPED_TRACE(url.toString().toStdString());

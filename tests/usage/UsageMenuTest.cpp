@@ -33,7 +33,7 @@ const QString shareTitle = QStringLiteral("Share Usage Counts");
 
 TEST(ConsentAlertTest, TheQuestionNamesTheReportHostAndOnlyShareIsYes)
 {
-    const QString expectedText = QStringLiteral("If you agree, Vantora sends ") + QString::fromUtf8(BuildSettings::reportHost)
+    const QString expectedText = QStringLiteral("If you agree, Vantora sends ") + BuildSettings::reportHost()
         + QStringLiteral(" a short report once a day:\n"
                          "\n"
                          "\u2022 how many times each feature was used on each day\n"

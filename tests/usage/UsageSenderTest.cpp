@@ -50,7 +50,7 @@ TEST(UsageSenderTest, TheRequestIsOnePostToTheReportEndpointWithTheJsonTypeAndIt
     ASSERT_EQ(client.exchanges.size(), 1u);
     const HttpRequest& request = client.exchanges[0].request;
     EXPECT_EQ(request.method, "POST");
-    EXPECT_EQ(request.url, QUrl(QStringLiteral("https://") + QString::fromUtf8(BuildSettings::reportHost)
+    EXPECT_EQ(request.url, QUrl(QStringLiteral("https://") + BuildSettings::reportHost()
                                 + QStringLiteral("/api/usage")));
     EXPECT_EQ(&UsageSender::endpoint(), &UsageSender::endpoint()) << "made once";
     const QList<std::pair<QByteArray, QByteArray>> onlyContentType{{"Content-Type", "application/json"}};

@@ -1,5 +1,6 @@
 #include "App.h"
 
+#include "Hook.h"
 #include "VirtualDisplay.h"
 
 #include <sstream>
@@ -22,6 +23,7 @@ Environment AppHome::environmentWithoutDisplay() const
         {"XDG_CACHE_HOME", dir_.sub("cache").string()},
         {"XDG_DATA_HOME", dir_.sub("data").string()},
         {"XDG_RUNTIME_DIR", runtimeDir().string()},
+        {Hook::pathVariable, hookSocket().string()},
         {"DISPLAY", std::nullopt},
         {"WAYLAND_DISPLAY", std::nullopt},
         {"QT_QPA_PLATFORM", std::nullopt},

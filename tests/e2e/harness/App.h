@@ -31,9 +31,12 @@ public:
     std::filesystem::path configHome() const { return dir_.sub("config"); }
     std::filesystem::path runtimeDir() const { return dir_.sub("runtime"); }
     std::filesystem::path logDir() const { return dir_.sub("logs"); }
+    // Where a test build of the program offers its test hook.
+    std::filesystem::path hookSocket() const { return runtimeDir() / "hook"; }
 
     // The environment for a copy on the given display: its DISPLAY, these
-    // folders, and no session bus, so that Qt shows its own tray menu.
+    // folders, the test hook's socket, and no session bus, so that Qt shows
+    // its own tray menu.
     Environment environment(const VirtualDisplay& display) const;
     // The same folders and no display at all.
     Environment environmentWithoutDisplay() const;

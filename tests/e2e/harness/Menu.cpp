@@ -108,29 +108,9 @@ std::vector<MenuRow> menuRows(const Image& menu)
     return rows;
 }
 
-std::vector<MenuRow> shortcutRows(const std::vector<MenuRow>& rows, int minWidth)
+bool showsShortcut(const MenuRow& row, int minWidth)
 {
-    std::vector<MenuRow> result;
-    std::copy_if(rows.begin(), rows.end(), std::back_inserter(result), [&](const MenuRow& r) {
-        return !r.separator && r.runs.size() >= 2 && r.runs.back().second - r.runs.back().first + 1 >= minWidth;
-    });
-    return result;
-}
-
-std::vector<MenuRow> itemRows(const std::vector<MenuRow>& rows)
-{
-    std::vector<MenuRow> result;
-    std::copy_if(rows.begin(), rows.end(), std::back_inserter(result), [](const MenuRow& r) { return !r.separator; });
-    return result;
-}
-
-std::optional<MenuRow> lastSubmenuRow(const std::vector<MenuRow>& rows)
-{
-    // A submenu arrow: a narrow run of ink at the right, apart from the title.
-    const auto it = std::find_if(rows.rbegin(), rows.rend(), [](const MenuRow& r) {
-        return !r.separator && r.runs.size() >= 2 && r.runs.back().second - r.runs.back().first + 1 < 20;
-    });
-    return it == rows.rend() ? std::nullopt : std::optional<MenuRow>(*it);
+    return !row.separator && row.runs.size() >= 2 && row.runs.back().second - row.runs.back().first + 1 >= minWidth;
 }
 
 } // namespace vantora::e2e

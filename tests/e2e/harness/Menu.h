@@ -2,7 +2,6 @@
 
 #include "XClient.h"
 
-#include <optional>
 #include <ostream>
 #include <utility>
 #include <vector>
@@ -32,15 +31,10 @@ struct MenuRow
 // alone, so it reads any toolkit's menu without asking the program.
 std::vector<MenuRow> menuRows(const Image& menu);
 
-// The item rows that show a key shortcut: a separate run of text at least
-// minWidth wide to the right of the title (a submenu arrow is narrower).
-std::vector<MenuRow> shortcutRows(const std::vector<MenuRow>& rows, int minWidth = 40);
-
-// The rows that are items, not separators, top to bottom.
-std::vector<MenuRow> itemRows(const std::vector<MenuRow>& rows);
-
-// The lowest item that opens a submenu (it shows an arrow at the right).
-std::optional<MenuRow> lastSubmenuRow(const std::vector<MenuRow>& rows);
+// Whether an item's row shows a key shortcut: a separate run of text at
+// least minWidth wide to the right of the title (a submenu arrow is
+// narrower).
+bool showsShortcut(const MenuRow& row, int minWidth = 40);
 
 std::ostream& operator<<(std::ostream& out, const MenuRow& row);
 

@@ -1,7 +1,8 @@
 // A loopback HTTPS server standing in for the maker's report and update
 // hosts while the real program runs: it writes every request it gets as one
 // JSON line to a log file and answers 200, with a feed that offers nothing
-// newer for the update check.
+// newer for the update check. It listens on the given port, or on a free one
+// when that is 0, and prints "listening <port>" once it does.
 //   vantora_e2e_report_server <port> <log file>
 #include "support/HttpsServer.h"
 
@@ -48,7 +49,7 @@ int main(int argc, char* argv[])
             return HttpsServer::Answer::http(200, R"({"version": "0.0.1"})");
         return HttpsServer::Answer::http(200);
     });
-    std::printf("listening\n");
+    std::printf("listening %u\n", unsigned(server.port()));
     std::fflush(stdout);
     return QCoreApplication::exec();
 }
