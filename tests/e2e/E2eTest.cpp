@@ -95,10 +95,40 @@ void E2eTest::startDesktop(DesktopOptions options)
     desktop_ = std::make_unique<Desktop>(*display_, options);
 }
 
-void E2eTest::runAsOtherUser()
+namespace {
+
+// Whether a user other than the owner may reach the file and use it as
+// needed: every folder above it searchable by all.
+bool othersReach(const std::filesystem::path& file, std::filesystem::perms need)
 {
+    using std::filesystem::perms;
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(file, error);
+    if (error || (std::filesystem::status(absolute, error).permissions() & need) != need)
+        return false;
+    for (auto folder = absolute.parent_path(); !folder.empty(); folder = folder.parent_path()) {
+        if ((std::filesystem::status(folder, error).permissions() & perms::others_exec) == perms::none)
+            return false;
+        if (folder == folder.root_path())
+            break;
+    }
+    return true;
+}
+
+} // namespace
+
+std::optional<std::string> E2eTest::runAsOtherUser(const std::vector<std::filesystem::path>& readFiles)
+{
+    using std::filesystem::perms;
+    if (!othersReach(appPath(), perms::others_exec))
+        return appPath().string() + " cannot be run by another user (a folder above it is private)";
+    for (const auto& file : readFiles) {
+        if (!othersReach(file, perms::others_read))
+            return file.string() + " cannot be read by another user (a folder above it is private)";
+    }
     user_ = OtherUser{};
     home_.handOverTo(*user_);
+    return std::nullopt;
 }
 
 App& E2eTest::launchApp(const Environment& extra, std::vector<std::string> args)

@@ -43,7 +43,9 @@ protected:
     void startXvfb(const std::vector<MonitorPlacement>& monitors, std::size_t withOutput);
     void startDesktop(DesktopOptions options = {});
     // From now on the program runs as another user, with its folders.
-    void runAsOtherUser();
+    // Unless the program or one of the files it must read cannot be reached
+    // by another user (the build tree in a private folder): then the reason.
+    std::optional<std::string> runAsOtherUser(const std::vector<std::filesystem::path>& readFiles = {});
     // Starts the program and waits for its tray icon; extra changes its
     // environment, args are its command line.
     App& launchApp(const Environment& extra = {}, std::vector<std::string> args = {});

@@ -6,6 +6,10 @@
 #include <unistd.h>
 #include <sstream>
 
+#ifndef VANTORA_E2E_TEST_CA
+#define VANTORA_E2E_TEST_CA "" // builds without the test CA skip these tests
+#endif
+
 namespace vantora::e2e {
 namespace {
 
@@ -130,8 +134,10 @@ TEST_F(ReportTest, SettingsThatCannotBeWrittenSendNothing)
     const std::string before = readFile(defaultsFile());
     if (::geteuid() == 0) {
         // Root may write anything: the program runs as another user, and the
-        // settings folder stays root's.
-        runAsOtherUser();
+        // settings folder stays root's. That user must reach the program and
+        // the test CA it trusts.
+        if (const auto unreachable = runAsOtherUser({VANTORA_E2E_TEST_CA}))
+            GTEST_SKIP() << *unreachable;
     } else {
         std::filesystem::permissions(defaultsFile().parent_path(),
                                      std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
