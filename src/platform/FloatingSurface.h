@@ -17,6 +17,9 @@ public:
     virtual void setFrame(const Rect& frame) = 0;
     // Whether the pointer's input goes through to what lies below.
     virtual void setClickThrough(bool through) = 0;
+    // Whether the surface takes the keyboard while it is shown, for content
+    // that answers keys (Escape); off by default.
+    virtual void setTakesKeys(bool takes) = 0;
     virtual void setOpacity(double opacity) = 0;
     virtual double opacity() const = 0;
     // Shows the surface in front of everything, or takes it off screen.

@@ -35,6 +35,14 @@ public:
     // The pointer now, asked of the window system.
     virtual PointerSample current() const = 0;
 
+    // Whether the desktop tells this program where the pointer is at all
+    // (many Wayland compositors do not); without it current() is a fixed
+    // place and nothing is ever pushed.
+    virtual bool knowsPosition() const { return true; }
+    // Whether the samples carry the modifier keys held on the whole desktop,
+    // so that holding one can let input through to the badges.
+    virtual bool knowsModifiers() const { return true; }
+
     // Both idempotent.
     virtual void start() = 0;
     virtual void stop() = 0;

@@ -43,6 +43,20 @@ void QtFloatingSurface::setClickThrough(bool through)
         content_.setWindowFlag(Qt::WindowTransparentForInput, through);
 }
 
+void QtFloatingSurface::setTakesKeys(bool takes)
+{
+    if (takes == takesKeys_)
+        return;
+    takesKeys_ = takes;
+    if (QWindow* window = content_.windowHandle())
+        window->setFlag(Qt::WindowDoesNotAcceptFocus, !takes);
+    else
+        content_.setWindowFlag(Qt::WindowDoesNotAcceptFocus, !takes);
+    content_.setAttribute(Qt::WA_ShowWithoutActivating, !takes);
+    if (takes && content_.isVisible())
+        content_.activateWindow();
+}
+
 void QtFloatingSurface::setOpacity(double opacity)
 {
     content_.setWindowOpacity(opacity);
@@ -57,6 +71,8 @@ void QtFloatingSurface::show()
 {
     content_.show();
     content_.raise();
+    if (takesKeys_)
+        content_.activateWindow();
 }
 
 void QtFloatingSurface::hide()

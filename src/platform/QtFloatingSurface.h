@@ -21,6 +21,7 @@ public:
 
     void setFrame(const Rect& frame) override;
     void setClickThrough(bool through) override;
+    void setTakesKeys(bool takes) override;
     void setOpacity(double opacity) override;
     double opacity() const override;
     void show() override;
@@ -29,6 +30,7 @@ public:
 private:
     QWidget& content_;
     const Screen& screen_;
+    bool takesKeys_ = false;
 };
 
 } // namespace vantora
