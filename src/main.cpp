@@ -159,6 +159,8 @@ int main(int argc, char* argv[])
 
     Defaults defaults(Defaults::standardFilePath());
     const std::unique_ptr<Platform> platform = setup->start();
+    if (!platform)
+        return EXIT_FAILURE;
     AppDelegate delegate(*platform, defaults);
     delegate.setLaunchNotice(setup->sessionNotice());
     delegate.applicationDidFinishLaunching();

@@ -1,11 +1,19 @@
 #include "app/PlatformFactory.h"
 
+#include "platform/wayland/WaylandSetup.h"
 #include "platform/x11/X11Setup.h"
 
 namespace vantora::PlatformFactory {
 
 std::unique_ptr<PlatformSetup> forThisSession()
 {
+    // The user may ask for X11 (XWayland) by name; a compositor without a
+    // layer shell (GNOME) gets it anyway, since nothing else can place the
+    // badges there.
+    const QByteArray asked = qgetenv("QT_QPA_PLATFORM");
+    const bool waylandAllowed = asked.isEmpty() || asked.startsWith("wayland");
+    if (waylandAllowed && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && WaylandSetup::fits())
+        return std::make_unique<WaylandSetup>();
     return std::make_unique<X11Setup>();
 }
 

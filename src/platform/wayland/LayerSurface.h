@@ -1,0 +1,111 @@
+#pragma once
+
+#include "platform/FloatingSurface.h"
+#include "platform/wayland/WaylandConnection.h"
+
+#include <QImage>
+#include <QObject>
+#include <QPointF>
+#include <QPointer>
+#include <QRect>
+#include <QRegion>
+
+#include <memory>
+#include <vector>
+
+class QWidget;
+struct wl_callback;
+struct wl_surface;
+struct zwlr_layer_surface_v1;
+
+namespace vantora {
+
+class Screen;
+class ShmBuffer;
+class WaylandOutput;
+
+// A floating surface as a layer-shell surface on the overlay layer of one
+// output. The content widget is never shown by the toolkit: what it paints
+// is captured, rendered into shared memory, and only the changed rectangles
+// are sent. Pointer and key events on the surface are handed to the content
+// as the toolkit's own events.
+class LayerSurface final : public QObject, public FloatingSurface, private SeatListener
+{
+    Q_OBJECT
+
+public:
+    // The content stays the caller's and must outlive the surface, as must
+    // the connection and the screen.
+    LayerSurface(WaylandConnection& connection, std::shared_ptr<const WaylandOutput> output, const Screen& screen,
+                 QWidget& content, bool clickThrough);
+    ~LayerSurface() override;
+
+    void setFrame(const Rect& frame) override;
+    void setClickThrough(bool through) override;
+    void setTakesKeys(bool takes) override;
+    void setOpacity(double opacity) override;
+    double opacity() const override { return opacity_; }
+    void show() override;
+    void hide() override;
+
+    // For tests and benchmarks: frames sent to the compositor so far.
+    int framesSent() const { return framesSent_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    friend struct LayerCallbacks;
+
+    void watch(QWidget& widget);
+    void createSurface();
+    void destroySurface();
+    void configured(std::uint32_t serial, std::uint32_t width, std::uint32_t height);
+    void applyInput();
+    void applyPlacement();
+    void schedule();
+    void drawFrame();
+    void renderContent();
+    ShmBuffer* freeBuffer();
+    void frameDone();
+
+    // SeatListener
+    void pointerEntered(double x, double y) override;
+    void pointerLeft() override;
+    void pointerMoved(double x, double y) override;
+    void buttonChanged(std::uint32_t button, bool pressed) override;
+    void keyChanged(std::uint32_t key, bool pressed) override;
+    void deliverMouse(int type, QPointF local, Qt::MouseButton button);
+
+    WaylandConnection& connection_;
+    std::shared_ptr<const WaylandOutput> output_;
+    const Screen& screen_;
+    QWidget& content_;
+    bool clickThrough_;
+    bool takesKeys_ = false;
+    double opacity_ = 1;
+    // Where the surface lies in the compositor's logical coordinates.
+    QRect placed_;
+
+    wl_surface* surface_ = nullptr;
+    zwlr_layer_surface_v1* layer_ = nullptr;
+    wl_callback* frameCallback_ = nullptr;
+    bool shown_ = false;
+    bool configured_ = false;
+    bool scheduled_ = false;
+    bool placementChanged_ = false;
+    bool rendering_ = false;
+
+    // The content at full opacity; what of it the content repainted since;
+    // what of the surface must be sent again.
+    QImage picture_;
+    QRegion contentDamage_;
+    QRegion surfaceDamage_;
+    std::vector<std::unique_ptr<ShmBuffer>> buffers_;
+
+    QPointF pointer_;
+    Qt::MouseButtons buttons_;
+    int framesSent_ = 0;
+};
+
+} // namespace vantora

@@ -1,0 +1,173 @@
+#include "platform/wayland/WaylandScreens.h"
+
+#include "platform/wayland/ConnectorEdid.h"
+#include "platform/wayland/LayerSurface.h"
+#include "platform/wayland/WaylandConnection.h"
+#include "platform/wayland/WaylandOutput.h"
+
+#include <QGuiApplication>
+#include <QPointer>
+#include <QScreen>
+
+#include <algorithm>
+
+namespace vantora {
+
+namespace {
+
+class WaylandScreen final : public Screen
+{
+public:
+    WaylandScreen(WaylandConnection& connection, std::shared_ptr<const WaylandOutput> output,
+                  std::optional<EdidInfo> edid, Rect frame, std::shared_ptr<const DeskSpace> desk)
+        : connection_(connection)
+        , output_(std::move(output))
+        , edid_(std::move(edid))
+        , frame_(frame)
+        , desk_(std::move(desk))
+    {
+        for (QScreen* screen : QGuiApplication::screens()) {
+            if (screen->name() == output_->state().name)
+                qtScreen_ = screen;
+        }
+    }
+
+    QString name() const override
+    {
+        if (edid_ && !edid_->monitorName.isEmpty())
+            return edid_->monitorName;
+        const auto& state = output_->state();
+        return !state.model.isEmpty() ? state.model : state.name;
+    }
+    // The compositor's number for the output, which stays while it is there.
+    std::optional<std::uint32_t> displayNumber() const override { return output_->globalName(); }
+    DisplayNumbers numbers() const override { return edid_ ? edid_->numbers : DisplayNumbers{}; }
+    Rect frame() const override { return frame_; }
+    // Layer surfaces are placed over panels anyway; Wayland tells no client
+    // what they keep.
+    Rect visibleFrame() const override { return frame_; }
+    QScreen* qtScreen() const override { return qtScreen_; }
+    QRectF toToolkit(const Rect& global) const override { return desk_->toToolkit(global); }
+    Point fromToolkit(QPointF position) const override { return desk_->fromToolkit(position); }
+
+    std::unique_ptr<FloatingSurface> floatingSurface(QWidget& content, bool clickThrough) const override
+    {
+        return std::make_unique<LayerSurface>(connection_, output_, *this, content, clickThrough);
+    }
+
+private:
+    WaylandConnection& connection_;
+    std::shared_ptr<const WaylandOutput> output_;
+    std::optional<EdidInfo> edid_;
+    Rect frame_;
+    std::shared_ptr<const DeskSpace> desk_;
+    QPointer<QScreen> qtScreen_;
+};
+
+} // namespace
+
+WaylandScreens::WaylandScreens(WaylandConnection& connection, QObject* parent)
+    : ScreenList(parent)
+    , connection_(connection)
+{
+    // One announcement per burst: a hot-plug or a new arrangement arrives as
+    // events on several outputs.
+    coalesce_.setSingleShot(true);
+    coalesce_.setInterval(50);
+    connect(&coalesce_, &QTimer::timeout, this, [this] {
+        cache_.reset();
+        Q_EMIT screensChanged();
+    });
+    connect(qGuiApp, &QGuiApplication::primaryScreenChanged, this, &WaylandScreens::scheduleChange);
+    connection_.watchOutputs({
+        .added = [this](std::uint32_t name, wl_output* output) { added(name, output); },
+        .removed = [this](std::uint32_t name) { removed(name); },
+    });
+    // Every output's first description, before anyone asks for the list.
+    connection_.roundtrip();
+    connection_.roundtrip();
+}
+
+WaylandScreens::~WaylandScreens() = default;
+
+void WaylandScreens::added(std::uint32_t name, wl_output* output)
+{
+    // A surface may keep the output a moment longer than the list lives.
+    outputs_[name] = std::make_shared<WaylandOutput>(name, output, connection_.outputManager(),
+                                                     [guard = QPointer<WaylandScreens>(this)] {
+                                                         if (guard)
+                                                             guard->scheduleChange();
+                                                     });
+}
+
+void WaylandScreens::removed(std::uint32_t name)
+{
+    // Surfaces on it keep the object until they go; the compositor closes
+    // them.
+    if (outputs_.erase(name))
+        scheduleChange();
+}
+
+void WaylandScreens::scheduleChange()
+{
+    cache_.reset();
+    coalesce_.start();
+}
+
+const std::vector<ScreenPtr>& WaylandScreens::screens() const
+{
+    return layout().screens;
+}
+
+const DeskSpace& WaylandScreens::desk() const
+{
+    return *layout().desk;
+}
+
+Point WaylandScreens::fromCompositor(QPointF position) const
+{
+    return desk().fromToolkit(position);
+}
+
+const WaylandScreens::Layout& WaylandScreens::layout() const
+{
+    if (!cache_)
+        cache_ = build();
+    return *cache_;
+}
+
+WaylandScreens::Layout WaylandScreens::build() const
+{
+    std::vector<std::shared_ptr<const WaylandOutput>> ordered;
+    for (const auto& [name, output] : outputs_) {
+        if (output->complete() && !output->state().size.isEmpty())
+            ordered.push_back(output);
+    }
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    const QString primaryName = primary ? primary->name() : QString();
+    const auto isPrimary = [&](const auto& output) {
+        return !primaryName.isEmpty() ? output->state().name == primaryName : output->state().position == QPoint();
+    };
+    auto first = std::find_if(ordered.begin(), ordered.end(), isPrimary);
+    if (first == ordered.end())
+        first = std::find_if(ordered.begin(), ordered.end(),
+                             [](const auto& output) { return output->state().position == QPoint(); });
+    if (first != ordered.end())
+        std::rotate(ordered.begin(), first, first + 1);
+
+    std::vector<DeviceScreen> device;
+    for (const auto& output : ordered) {
+        // Logical coordinates are points already, and the toolkit's own.
+        const QRect logical(output->state().position, output->state().size);
+        device.push_back({logical, 1, logical});
+    }
+    Layout layout;
+    layout.desk = std::make_shared<const DeskSpace>(device);
+    for (std::size_t i = 0; i < ordered.size(); ++i) {
+        layout.screens.push_back(std::make_shared<WaylandScreen>(
+            connection_, ordered[i], ConnectorEdid::read(ordered[i]->state().name), layout.desk->frame(i), layout.desk));
+    }
+    return layout;
+}
+
+} // namespace vantora
