@@ -2,6 +2,9 @@
 
 #include "app/AppDelegate.h"
 #include "base/Log.h"
+#include "display/LabelModel.h"
+#include "presentation/DisplayLabeler.h"
+#include "presentation/LabelWindow.h"
 #include "presentation/OverlayPresenter.h"
 #include "presentation/OverlayView.h"
 #include "presentation/OverlayWindow.h"
@@ -160,7 +163,30 @@ QByteArray TestHook::answer(const QByteArray& request)
         }
         return compact({{QStringLiteral("overlays"), overlays}});
     }
+    if (text == QLatin1String("badges"))
+        return compact({{QStringLiteral("badges"), badges()}});
     return failure(QStringLiteral("unknown request: ") + text);
+}
+
+// Each badge as the program sees it, for desktops whose windows the tests
+// cannot list (Wayland layer surfaces): its display, frame in the global
+// space, and what it shows.
+QJsonArray TestHook::badges() const
+{
+    QJsonArray list;
+    for (const auto& window : delegate_.labeler().windows()) {
+        const Rect frame = window->frame();
+        const LabelModel& model = window->model();
+        list.append(QJsonObject{
+            {QStringLiteral("display"), window->info().name()},
+            {QStringLiteral("frame"), QJsonArray{frame.x, frame.y, frame.width, frame.height}},
+            {QStringLiteral("here"), model.isHere()},
+            {QStringLiteral("pointerOn"), model.mouseOnName().value_or(QString())},
+            {QStringLiteral("arrow"), model.arrowAngle().has_value()},
+            {QStringLiteral("clickThrough"), window->ignoresMouseEvents()},
+        });
+    }
+    return list;
 }
 
 QByteArray TestHook::choose(const QString& name)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QJsonArray>
 #include <QLocalServer>
 #include <QObject>
 
@@ -41,6 +42,7 @@ private:
     void accept();
     void serve(QLocalSocket& socket);
     QByteArray choose(const QString& name);
+    QJsonArray badges() const;
 
     AppDelegate& delegate_;
     QLocalServer server_;

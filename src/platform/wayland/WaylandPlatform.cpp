@@ -10,16 +10,46 @@
 
 #include <QCoreApplication>
 
+#include <atomic>
+
 namespace vantora {
+
+namespace {
+
+// The toolkit's own connection usually notices first that the compositor is
+// gone, and then ends the process at once after a warning of its own; the
+// log gets the program's line before that happens. Process-wide by nature,
+// as the toolkit's message handler is.
+QtMessageHandler toolkitHandler = nullptr;
+std::atomic<bool> goneLogged{false};
+
+void logCompositorGone(const QString& reason)
+{
+    if (!goneLogged.exchange(true))
+        Log::write(QStringLiteral("the Wayland compositor went away (%1); quitting.").arg(reason));
+}
+
+void watchToolkitMessages(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (message.startsWith(QLatin1String("The Wayland connection broke"))
+        || message.startsWith(QLatin1String("The Wayland connection experienced a fatal error")))
+        logCompositorGone(message);
+    if (toolkitHandler)
+        toolkitHandler(type, context, message);
+}
+
+} // namespace
 
 WaylandPlatform::WaylandPlatform(std::unique_ptr<WaylandConnection> connection)
     : connection_(std::move(connection))
     , screens_(std::make_unique<WaylandScreens>(*connection_))
 {
     QObject::connect(connection_.get(), &WaylandConnection::lost, connection_.get(), [](const QString& reason) {
-        Log::write(QStringLiteral("the Wayland compositor went away (%1); quitting.").arg(reason));
+        logCompositorGone(reason);
         QCoreApplication::exit(1);
     });
+    if (!toolkitHandler)
+        toolkitHandler = qInstallMessageHandler(watchToolkitMessages);
     globalKeys_ = std::make_unique<NoGlobalKeys>();
     pointer_ = std::make_unique<NoPointer>();
     http_ = std::make_unique<QtHttpClient>();

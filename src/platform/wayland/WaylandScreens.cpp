@@ -86,6 +86,9 @@ WaylandScreens::WaylandScreens(WaylandConnection& connection, QObject* parent)
     // Every output's first description, before anyone asks for the list.
     connection_.roundtrip();
     connection_.roundtrip();
+    // What was there at the start is no change.
+    coalesce_.stop();
+    cache_.reset();
 }
 
 WaylandScreens::~WaylandScreens() = default;
