@@ -11,6 +11,7 @@
 #include "base/AppVersion.h"
 #include "base/Log.h"
 #include "platform/Platform.h"
+#include "platform/PointerSource.h"
 #include "platform/ScreenList.h"
 #include "presentation/DisplayLabeler.h"
 #include "presentation/OverlayPresenter.h"
@@ -80,6 +81,7 @@ void AppDelegate::applicationDidFinishLaunching()
         notice->setObjectName(QStringLiteral("sessionNotice"));
         menu_->insertAction(menu_->actions().value(1), notice);
     }
+    followPointerAbilities();
     labeler_->setContextMenu(menu_.get());
     updater_->start(platform_.http());
     labeler_->show();
@@ -144,7 +146,7 @@ void AppDelegate::showHotKeyNotices()
         else if (registration == HotKey::Registration::failed)
             failed.append(name);
     }
-    int position = launchNotice_ ? 2 : 1;
+    int position = 1 + (pointerNotice_ ? 1 : 0) + (launchNotice_ ? 1 : 0);
     const auto insertNotice = [&](const QString& name, const QString& prefix, const QStringList& combinations) {
         if (combinations.isEmpty())
             return;
@@ -203,6 +205,10 @@ void AppDelegate::buildMenu()
     miniItem_->setCheckable(true);
     miniItem_->setChecked(Settings::compactBadges(defaults_));
 
+    // Where no capture key can be seen, the way to move the badges.
+    moveBadgesItem_ = addCommand(QStringLiteral("moveBadges"), QStringLiteral("Move Badges"), &AppDelegate::moveBadges);
+    moveBadgesItem_->setVisible(false);
+
     addCommand(QStringLiteral("activeColour"), QStringLiteral("Active Colour\u2026"), &AppDelegate::pickColour);
 
     loginItemItem_ = addCommand(QStringLiteral("launchAtLogin"), QStringLiteral("Launch at Login"), &AppDelegate::toggleLoginItem);
@@ -235,7 +241,25 @@ void AppDelegate::screensChanged()
 
 void AppDelegate::menuNeedsUpdate()
 {
+    followPointerAbilities();
     editionMenu_->refresh(*menu_);
+}
+
+void AppDelegate::followPointerAbilities()
+{
+    const PointerSource& pointer = platform_.pointer();
+    moveBadgesItem_->setVisible(badgesEnabled_ && !pointer.knowsModifiers());
+
+    if (pointer.knowsPosition()) {
+        delete pointerNotice_.data();
+    } else if (!pointerNotice_) {
+        pointerNotice_ = MenuNotice::item(
+            QStringLiteral("This desktop does not tell programs where the pointer is; "
+                           "the badges show which display is which."),
+            menu_.get());
+        pointerNotice_->setObjectName(QStringLiteral("pointerNotice"));
+        menu_->insertAction(menu_->actions().value(1), pointerNotice_);
+    }
 }
 
 void AppDelegate::flashNow()
@@ -265,6 +289,7 @@ void AppDelegate::setBadgesShown(bool shown)
         labeler_->show();
     else
         labeler_->hide();
+    followPointerAbilities();
     Q_EMIT badgesShownChanged(badgesEnabled_);
 }
 
@@ -278,6 +303,10 @@ void AppDelegate::toggleMini()
     usageTracker_->track(UsageAction::miniToggle);
     Settings::setCompactBadges(defaults_, !Settings::compactBadges(defaults_));
     miniItem_->setChecked(Settings::compactBadges(defaults_));
+
+    // Where no capture key can be seen, the way to move the badges.
+    moveBadgesItem_ = addCommand(QStringLiteral("moveBadges"), QStringLiteral("Move Badges"), &AppDelegate::moveBadges);
+    moveBadgesItem_->setVisible(false);
     labeler_->refresh();
 }
 
@@ -305,6 +334,11 @@ void AppDelegate::pickColour()
 void AppDelegate::colourChanged(const QColor& colour)
 {
     theme_->setActive(colour);
+}
+
+void AppDelegate::moveBadges()
+{
+    labeler_->startMoving();
 }
 
 void AppDelegate::toggleLoginItem()

@@ -67,6 +67,7 @@ public:
     void pickColour();
     void colourChanged(const QColor& colour);
     void toggleLoginItem();
+    void moveBadges();
 
     // What the commands do, without counting a usage action: for requests
     // that do not come from the menu or the hot keys.
@@ -85,6 +86,8 @@ private:
     void buildMenu();
     void registerHotKeys();
     void showHotKeyNotices();
+    // The items that follow what the desktop tells of the pointer and keys.
+    void followPointerAbilities();
     // An item of the menu, named for the tests that choose it.
     QAction* addCommand(const QString& name, const QString& title, void (AppDelegate::*command)());
 
@@ -109,6 +112,8 @@ private:
     std::optional<QString> launchNotice_;
     QAction* badgesItem_ = nullptr;
     QAction* miniItem_ = nullptr;
+    QAction* moveBadgesItem_ = nullptr;
+    QPointer<QAction> pointerNotice_;
     QAction* loginItemItem_ = nullptr;
     std::unique_ptr<UsageReporter> usageReporter_;
     std::unique_ptr<UsageSchedule> usageSchedule_;

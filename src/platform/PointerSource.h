@@ -49,6 +49,9 @@ public:
 
 Q_SIGNALS:
     void changed(const vantora::PointerSample& sample);
+    // knowsPosition() or knowsModifiers() now answers otherwise, as when the
+    // desktop stops telling where the pointer is.
+    void abilitiesChanged();
 };
 
 } // namespace vantora

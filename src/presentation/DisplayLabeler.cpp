@@ -4,6 +4,7 @@
 #include "display/LabelModel.h"
 #include "platform/PointerSource.h"
 #include "platform/ScreenList.h"
+#include "presentation/BadgeMoveBar.h"
 #include "presentation/LabelWindow.h"
 #include "presentation/Settings.h"
 
@@ -22,6 +23,12 @@ DisplayLabeler::DisplayLabeler(const ScreenList& screens, PointerSource& pointer
     , theme_(theme)
     , tracker_(pointer)
 {
+    const QPointer<DisplayLabeler> self(this);
+    tracker_.setOnUpdate([self](Point p, bool capture) {
+        if (self)
+            self->applyMouse(p, capture);
+    });
+    connect(&pointer_, &PointerSource::abilitiesChanged, this, &DisplayLabeler::abilitiesChanged);
 }
 
 DisplayLabeler::~DisplayLabeler() = default;
@@ -30,18 +37,14 @@ void DisplayLabeler::show()
 {
     visible_ = true;
     rebuild();
-    const QPointer<DisplayLabeler> self(this);
-    tracker_.setOnUpdate([self](Point p, bool capture) {
-        if (self)
-            self->applyMouse(p, capture);
-    });
-    tracker_.start();
+    followPointer();
 }
 
 void DisplayLabeler::hide()
 {
     visible_ = false;
-    tracker_.stop();
+    stopMoving();
+    followPointer();
     dropWindows();
 }
 
@@ -49,8 +52,55 @@ void DisplayLabeler::refresh()
 {
     if (!visible_)
         return;
+    stopMoving();
     dropWindows();
     rebuild();
+}
+
+void DisplayLabeler::followPointer()
+{
+    if (visible_ && pointer_.knowsPosition())
+        tracker_.start();
+    else
+        tracker_.stop();
+}
+
+void DisplayLabeler::abilitiesChanged()
+{
+    if (!visible_)
+        return;
+    followPointer();
+    // The badges' form follows what the desktop tells.
+    refresh();
+}
+
+void DisplayLabeler::startMoving()
+{
+    if (!visible_ || moveBar_ || screens_.screens().empty())
+        return;
+    // The primary display comes first.
+    moveBar_ = std::make_unique<BadgeMoveBar>(screens_.screens().front());
+    connect(moveBar_.get(), &BadgeMoveBar::done, this, &DisplayLabeler::stopMoving);
+    setMovable(true);
+    moveBar_->orderFront();
+}
+
+void DisplayLabeler::stopMoving()
+{
+    if (!moveBar_)
+        return;
+    setMovable(false);
+    moveBar_->orderOut();
+    // The bar may be what asked for this, from inside its own handler.
+    moveBar_.release()->deleteLater();
+}
+
+void DisplayLabeler::setMovable(bool movable)
+{
+    for (const auto& window : windows_) {
+        window->setDragsWithoutKey(movable);
+        window->setIgnoresMouseEvents(!movable && !lastCapture_.value_or(false));
+    }
 }
 
 void DisplayLabeler::dropWindows()
@@ -63,11 +113,13 @@ void DisplayLabeler::dropWindows()
 void DisplayLabeler::rebuild()
 {
     const bool compact = Settings::compactBadges(defaults_);
+    const bool knowsPosition = pointer_.knowsPosition();
+    const auto pointer = knowsPosition ? LabelView::Pointer::shown : LabelView::Pointer::unknown;
     for (const ScreenPtr& screen : screens_.screens()) {
         auto info = DisplayInfo::make(screen);
         if (!info)
             continue;
-        auto window = std::make_unique<LabelWindow>(std::move(*info), compact, defaults_, theme_);
+        auto window = std::make_unique<LabelWindow>(std::move(*info), compact, defaults_, theme_, pointer);
         window->setContextMenu(contextMenu_);
         connect(window.get(), &LabelWindow::dragFinished, this, &DisplayLabeler::badgeDragged);
         windows_.push_back(std::move(window));
@@ -78,8 +130,10 @@ void DisplayLabeler::rebuild()
     // them again), rather than the state of a badge that has never seen it.
     lastMouse_.reset();
     lastCapture_.reset();
-    const PointerSample sample = pointer_.current();
-    applyMouse(sample.position, MouseTracker::isCapture(sample.modifiers));
+    if (knowsPosition) {
+        const PointerSample sample = pointer_.current();
+        applyMouse(sample.position, MouseTracker::isCapture(sample.modifiers));
+    }
 
     for (const auto& window : windows_)
         window->orderFront();
@@ -115,7 +169,7 @@ void DisplayLabeler::applyMouse(Point p, bool capture)
                              {all.maxX(), all.minY()}, {all.maxX(), all.maxY()}};
 
     for (const auto& window : windows_) {
-        window->setIgnoresMouseEvents(!capture);
+        window->setIgnoresMouseEvents(!capture && !isMoving());
 
         const Rect frame = window->info().screen()->frame();
         const bool isHere = here && hereFrame == frame;

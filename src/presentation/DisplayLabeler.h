@@ -14,6 +14,7 @@
 
 namespace vantora {
 
+class BadgeMoveBar;
 class Defaults;
 class LabelWindow;
 class PointerSource;
@@ -25,6 +26,11 @@ class Theme;
 // display, which display holds it, where it is and how far away. While a
 // capture key is held the badges take mouse input; otherwise they are
 // click-through.
+//
+// Where the desktop does not tell where the pointer is, the badges say only
+// which display is which and nothing follows the pointer. Where it does not
+// tell the modifier keys, no capture key can be seen: moving the badges is a
+// mode of its own instead, in which a plain drag moves them.
 class DisplayLabeler : public QObject
 {
     Q_OBJECT
@@ -41,7 +47,16 @@ public:
     void hide();
     // While shown: a fresh set of badges for the current displays and
     // settings, with the pointer applied at once. While hidden: nothing.
+    // Both end moving.
     void refresh();
+
+    // While shown: every badge takes the pointer and a plain drag moves it,
+    // with a bar that offers the way out, until stopMoving(). Again while
+    // moving: nothing.
+    void startMoving();
+    void stopMoving();
+    bool isMoving() const { return bool(moveBar_); }
+    BadgeMoveBar* moveBar() const { return moveBar_.get(); }
 
     bool visible() const { return visible_; }
     QMenu* contextMenu() const { return contextMenu_; }
@@ -66,6 +81,11 @@ private:
     // A badge on every display, told where the pointer is before it shows.
     void rebuild();
     void dropWindows();
+    // Follows the pointer exactly while shown and the desktop tells where
+    // it is.
+    void followPointer();
+    void abilitiesChanged();
+    void setMovable(bool movable);
 
     const ScreenList& screens_;
     PointerSource& pointer_;
@@ -77,6 +97,8 @@ private:
     std::optional<bool> lastCapture_;
     bool visible_ = false;
     QPointer<QMenu> contextMenu_;
+    // Present exactly while moving.
+    std::unique_ptr<BadgeMoveBar> moveBar_;
 };
 
 } // namespace vantora

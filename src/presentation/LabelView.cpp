@@ -79,9 +79,18 @@ double paddingFor(bool compact)
     return compact ? compactPadding : fullPadding;
 }
 
+double barWidthFor(bool compact, bool showsPointer)
+{
+    if (!showsPointer)
+        return 0;
+    return compact ? compactBarWidth : fullBarWidth;
+}
+
 QRectF glyphFrameFor(bool compact, double barWidth)
 {
-    return {paddingFor(compact) + (indicatorWidth(barWidth) - glyphFrameSide) / 2, indicatorTop, glyphFrameSide,
+    // Without a bar the glyph alone is centred in the pill.
+    const double top = barWidth > 0 ? indicatorTop : (pillHeight - glyphFrameSide) / 2;
+    return {paddingFor(compact) + (indicatorWidth(barWidth) - glyphFrameSide) / 2, top, glyphFrameSide,
             glyphFrameSide};
 }
 
@@ -100,12 +109,13 @@ QImage transparentImage(QSizeF size, double pixelRatio)
 
 } // namespace
 
-LabelView::LabelView(LabelModel& model, Theme& theme, bool compact, QWidget* parent)
+LabelView::LabelView(LabelModel& model, Theme& theme, bool compact, Pointer pointer, QWidget* parent)
     : QWidget(parent)
     , model_(model)
     , theme_(theme)
     , compact_(compact)
-    , barWidth_(compact ? compactBarWidth : fullBarWidth)
+    , showsPointer_(pointer == Pointer::shown)
+    , barWidth_(barWidthFor(compact, showsPointer_))
     , glyphFrame_(glyphFrameFor(compact, barWidth_))
     , barTopLeft_(paddingFor(compact) + (indicatorWidth(barWidth_) - barWidth_) / 2,
                   indicatorTop + glyphFrameSide + glyphToBar)
@@ -119,7 +129,7 @@ LabelView::LabelView(LabelModel& model, Theme& theme, bool compact, QWidget* par
     , lineMetrics_(lineFont_)
     , textWidth_(textMetrics_.horizontalAdvance(model.text()))
     , shapedText_(compact ? ShapedText() : shape(model.text(), textFont_))
-    , here_(model.isHere() ? 1 : 0)
+    , here_(showsPointer_ && model.isHere() ? 1 : 0)
     , angle_(model.arrowAngle().value_or(0))
     , angleShown_(model.arrowAngle().has_value())
     , fill_(DistanceBar::filledWidth(model.distanceFill(), 1))
@@ -136,10 +146,12 @@ LabelView::LabelView(LabelModel& model, Theme& theme, bool compact, QWidget* par
     setAttribute(Qt::WA_TranslucentBackground);
     followLine();
 
-    connect(&model_, &LabelModel::isHereChanged, this, &LabelView::followHere);
-    connect(&model_, &LabelModel::mouseOnNameChanged, this, &LabelView::followLine);
-    connect(&model_, &LabelModel::distanceFillChanged, this, &LabelView::followFill);
-    connect(&model_, &LabelModel::arrowAngleChanged, this, &LabelView::followAngle);
+    if (showsPointer_) {
+        connect(&model_, &LabelModel::isHereChanged, this, &LabelView::followHere);
+        connect(&model_, &LabelModel::mouseOnNameChanged, this, &LabelView::followLine);
+        connect(&model_, &LabelModel::distanceFillChanged, this, &LabelView::followFill);
+        connect(&model_, &LabelModel::arrowAngleChanged, this, &LabelView::followAngle);
+    }
     connect(&theme_, &Theme::activeChanged, this, qOverload<>(&QWidget::update));
 }
 
@@ -250,6 +262,8 @@ void LabelView::hideEvent(QHideEvent* event)
 
 LabelView::Glyph LabelView::glyphFor() const
 {
+    if (!showsPointer_)
+        return Glyph::monitor;
     if (model_.isHere())
         return Glyph::cursor;
     return model_.arrowAngle() ? Glyph::arrow : Glyph::monitor;
@@ -308,7 +322,7 @@ void LabelView::followLine()
 {
     if (!compact_) {
         const std::optional<QString>& name = model_.mouseOnName();
-        const bool shown = !model_.isHere() && name;
+        const bool shown = showsPointer_ && !model_.isHere() && name;
         if (shown) {
             QString text = tr("Mouse on %1").arg(*name);
             if (text != lineText_) {
@@ -326,9 +340,8 @@ void LabelView::followLine()
     }
 
     const double contentWidth = compact_
-        ? compactBarWidth
-        : std::max(glyphFrameSide, fullBarWidth) + contentSpacing
-            + std::max(textWidth_, lineShown_ ? lineWidth_ : 0.0);
+        ? indicatorWidth(barWidth_)
+        : indicatorWidth(barWidth_) + contentSpacing + std::max(textWidth_, lineShown_ ? lineWidth_ : 0.0);
     const QSize size(int(std::ceil(contentWidth + 2 * paddingFor(compact_))), pillHeight);
     if (size == fittingSize_)
         return;
@@ -351,7 +364,7 @@ void LabelView::paintEvent(QPaintEvent* event)
         paintGlyph(p, glyph_, glyphMix_);
         paintedAngle_ = angle_;
     }
-    if (dirty.intersects(barPart_)) {
+    if (showsPointer_ && dirty.intersects(barPart_)) {
         DistanceBar{fill_, theme_.active(), barWidth_, barHeight}.paintFill(p, barTopLeft_);
         p.drawImage(barTopLeft_, rimImage());
         paintedFill_ = fill_;
@@ -390,7 +403,8 @@ void LabelView::paintBackground(QPainter& p) const
     border.addRoundedRect(pill.adjusted(1, 1, -1, -1), pillRadius - 1, pillRadius - 1);
     p.fillPath(border, QColor::fromRgbF(1, 1, 1, float(mix(0.18, 0.65, here_))));
 
-    DistanceBar{fill_, active, barWidth_, barHeight}.paintTrack(p, barTopLeft_);
+    if (showsPointer_)
+        DistanceBar{fill_, active, barWidth_, barHeight}.paintTrack(p, barTopLeft_);
 
     if (!compact_) {
         const double left = paddingFor(compact_) + indicatorWidth(barWidth_) + contentSpacing;

@@ -33,16 +33,27 @@ class Theme;
 // every change, so the window hosting it can follow. Animations run only
 // while the view is visible; a hidden view settles at once.
 //
+// Where the desktop does not tell where the pointer is, the badge says only
+// which display it is: the monitor glyph on the plain pill, no bar, and none
+// of the model's pointer values.
+//
 // The model and the theme must outlive the view.
 class LabelView : public QWidget
 {
     Q_OBJECT
 
 public:
-    LabelView(LabelModel& model, Theme& theme, bool compact, QWidget* parent = nullptr);
+    enum class Pointer { shown, unknown };
+
+    LabelView(LabelModel& model, Theme& theme, bool compact, Pointer pointer, QWidget* parent = nullptr);
+    LabelView(LabelModel& model, Theme& theme, bool compact, QWidget* parent = nullptr)
+        : LabelView(model, theme, compact, Pointer::shown, parent)
+    {
+    }
 
     const LabelModel& model() const { return model_; }
     bool compact() const { return compact_; }
+    bool showsPointer() const { return showsPointer_; }
 
     QSize fittingSize() const { return fittingSize_; }
     QSize sizeHint() const override { return fittingSize_; }
@@ -120,6 +131,7 @@ private:
     LabelModel& model_;
     Theme& theme_;
     const bool compact_;
+    const bool showsPointer_;
 
     // Where the indicator's parts lie; they never move.
     const double barWidth_;

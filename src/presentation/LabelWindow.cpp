@@ -18,11 +18,11 @@ constexpr double cornerInset = 16;
 
 } // namespace
 
-LabelWindow::LabelWindow(DisplayInfo info, bool compact, Defaults& defaults, Theme& theme)
+LabelWindow::LabelWindow(DisplayInfo info, bool compact, Defaults& defaults, Theme& theme, LabelView::Pointer pointer)
     : info_(std::move(info))
     , defaults_(defaults)
     , model_(std::make_unique<LabelModel>(info_.badgeText()))
-    , view_(new LabelView(*model_, theme, compact, this))
+    , view_(new LabelView(*model_, theme, compact, pointer, this))
 {
     setWindowTitle(QStringLiteral("Vantora Badge"));
     surface_ = info_.screen()->floatingSurface(*this, /*clickThrough=*/true);
@@ -113,7 +113,7 @@ void LabelWindow::mousePressEvent(QMouseEvent* event)
             event->accept();
             return;
         }
-        if (event->modifiers() & Qt::AltModifier) {
+        if (event->modifiers() & Qt::AltModifier || dragsWithoutKey_) {
             dragGrab_ = pointerPosition(*event) - frame_.origin();
             grabMouse();
             event->accept();

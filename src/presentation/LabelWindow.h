@@ -2,6 +2,7 @@
 
 #include "base/Geometry.h"
 #include "display/DisplayInfo.h"
+#include "presentation/LabelView.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -16,14 +17,14 @@ namespace vantora {
 class FloatingSurface;
 class Defaults;
 class LabelModel;
-class LabelView;
 class Theme;
 
 // The small window that carries one badge on one display. It places itself
 // at the position remembered for its display, or in the display's top-left
 // corner, and is click-through except while the badge controller lets a
 // capture key through: then Alt-drag moves it (and remembers the place) and
-// Ctrl-click opens the context menu.
+// Ctrl-click opens the context menu. Where no capture key can be seen, the
+// controller lets a plain drag move it instead, for a while.
 class LabelWindow : public QWidget
 {
     Q_OBJECT
@@ -31,7 +32,8 @@ class LabelWindow : public QWidget
 public:
     // Configured and placed, not yet on screen. The place is remembered in
     // defaults; the badge draws in the theme's colour. Both outlive it.
-    LabelWindow(DisplayInfo info, bool compact, Defaults& defaults, Theme& theme);
+    LabelWindow(DisplayInfo info, bool compact, Defaults& defaults, Theme& theme,
+                LabelView::Pointer pointer = LabelView::Pointer::shown);
     ~LabelWindow() override;
 
     LabelModel& model() const { return *model_; }
@@ -50,6 +52,10 @@ public:
 
     bool ignoresMouseEvents() const { return ignoresMouseEvents_; }
     void setIgnoresMouseEvents(bool ignore);
+
+    // Whether a left drag without Alt moves the badge, as Alt-drag does.
+    bool dragsWithoutKey() const { return dragsWithoutKey_; }
+    void setDragsWithoutKey(bool drags) { dragsWithoutKey_ = drags; }
 
     // The window's frame in the global space.
     Rect frame() const { return frame_; }
@@ -83,6 +89,7 @@ private:
     Point badgeCenter_;
     QPointer<QMenu> contextMenu_;
     bool ignoresMouseEvents_ = true;
+    bool dragsWithoutKey_ = false;
     // The pointer's offset from the window's origin while a drag runs.
     std::optional<Point> dragGrab_;
 };

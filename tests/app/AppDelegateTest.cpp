@@ -94,29 +94,31 @@ TEST_F(AppDelegateTest, MenuAtLaunch)
         QStringLiteral("Identify Displays"),
         QStringLiteral("Corner Badges"),
         QStringLiteral("Mini Badges (arrow only)"),
+        QStringLiteral("Move Badges"),
         QStringLiteral("Active Colour") + QChar(0x2026),
         QStringLiteral("Launch at Login"),
         separator,
     };
     ASSERT_GE(items.size(), top.size() + 2) << items.join(u'|').toStdString();
     EXPECT_EQ(items.mid(0, top.size()), top) << items.join(u'|').toStdString();
-    // The usage section at 8 to 10: on a first launch only the question shows.
+    // The usage section at 9 to 11: on a first launch only the question shows.
     EXPECT_EQ(items.mid(top.size()),
               (QStringList{QStringLiteral("Help improve Vantora") + QChar(0x2026), QStringLiteral("Share Usage Counts"),
                            QString(), QString(), separator, QStringLiteral("Halcott"), separator,
                            QStringLiteral("Quit Vantora")}))
         << items.join(u'|').toStdString();
-    EXPECT_TRUE(menu.actions()[8]->isVisible());
-    EXPECT_FALSE(menu.actions()[9]->isVisible());
+    EXPECT_FALSE(menu.actions()[5]->isVisible()) << "the capture keys move the badges here";
+    EXPECT_TRUE(menu.actions()[9]->isVisible());
     EXPECT_FALSE(menu.actions()[10]->isVisible());
     EXPECT_FALSE(menu.actions()[11]->isVisible());
-    EXPECT_FALSE(menu.actions()[10]->isEnabled());
+    EXPECT_FALSE(menu.actions()[12]->isVisible());
+    EXPECT_FALSE(menu.actions()[11]->isEnabled());
     EXPECT_NE(find(menu, QStringLiteral("Halcott"))->menu(), nullptr);
     EXPECT_EQ(items.count(QStringLiteral("Quit Vantora")), 1);
 
     const QList<QAction*> actions = menu.actions();
     EXPECT_FALSE(actions[0]->isEnabled());
-    for (qsizetype i = 2; i <= 6; ++i)
+    for (const qsizetype i : {2, 3, 4, 6, 7})
         EXPECT_TRUE(actions[i]->isEnabled()) << items[i].toStdString();
     EXPECT_TRUE(actions.back()->isEnabled());
 
@@ -142,7 +144,7 @@ TEST_F(AppDelegateTest, MenuAtLaunch)
 
     EXPECT_EQ(find(menu, QStringLiteral("Identify Displays"))->shortcut(), QKeySequence(QStringLiteral("Ctrl+Alt+Meta+I")));
     EXPECT_EQ(find(menu, QStringLiteral("Quit Vantora"))->shortcut(), QKeySequence(QStringLiteral("Ctrl+Alt+Meta+Q")));
-    for (const QString& title : {items[0], items[3], items[4], items[5], items[6]})
+    for (const QString& title : {items[0], items[3], items[4], items[5], items[6], items[7]})
         EXPECT_TRUE(find(menu, title)->shortcut().isEmpty()) << title.toStdString();
 
     ASSERT_NE(delegate_->statusItem(), nullptr);
@@ -180,6 +182,8 @@ const QKeyCombination identifyKeys(Qt::ControlModifier | Qt::AltModifier | Qt::M
 const QKeyCombination quitKeys(Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier, Qt::Key_Q);
 const QString takenPrefix = QStringLiteral("Taken by another app, use the menu: ");
 const QString failedPrefix = QStringLiteral("Could not set up, use the menu: ");
+const QString pointerNotice = QStringLiteral(
+    "This desktop does not tell programs where the pointer is; the badges show which display is which.");
 
 TEST_F(AppDelegateTest, RefusedHotKeysAreNamedInNoticesBelowTheTitleThatSayWhy)
 {
@@ -320,6 +324,7 @@ TEST_F(AppDelegateTest, EveryItemHasANameOfItsOwn)
 {
     platform_.keys.refused = {quitKeys};
     platform_.keys.unavailable = {identifyKeys};
+    platform_.pointerSource.position = false;
     launchWithDefaults("{}", QStringLiteral("running on XWayland"));
     Q_EMIT delegate_->menu()->aboutToShow();
     QList<const QAction*> items;
@@ -335,6 +340,7 @@ TEST_F(AppDelegateTest, EveryItemHasANameOfItsOwn)
     }
     const QMap<QString, QString> named{
         {QStringLiteral("title"), QStringLiteral("Vantora ") + QString::fromLatin1(BuildSettings::version)},
+        {QStringLiteral("pointerNotice"), pointerNotice},
         {QStringLiteral("sessionNotice"), QStringLiteral("running on XWayland")},
         {QStringLiteral("hotKeysTaken"), takenPrefix + QStringLiteral("Ctrl+Alt+Super+Q")},
         {QStringLiteral("hotKeysUnavailable"), failedPrefix + QStringLiteral("Ctrl+Alt+Super+I")},
@@ -342,6 +348,7 @@ TEST_F(AppDelegateTest, EveryItemHasANameOfItsOwn)
         {QStringLiteral("identify"), QStringLiteral("Identify Displays")},
         {QStringLiteral("cornerBadges"), QStringLiteral("Corner Badges")},
         {QStringLiteral("miniBadges"), QStringLiteral("Mini Badges (arrow only)")},
+        {QStringLiteral("moveBadges"), QStringLiteral("Move Badges")},
         {QStringLiteral("activeColour"), QStringLiteral("Active Colour\u2026")},
         {QStringLiteral("launchAtLogin"), QStringLiteral("Launch at Login")},
         {QStringLiteral("helpImprove"), QStringLiteral("Help improve Vantora\u2026")},
@@ -369,6 +376,69 @@ TEST_F(AppDelegateTest, TheIdentifyHotKeyFlashesTheOverlays)
     EXPECT_TRUE(delegate_->overlay().windows().empty()) << "the press is handled after the event dispatch";
     QCoreApplication::processEvents();
     EXPECT_EQ(delegate_->overlay().windows().size(), 1u);
+}
+
+TEST_F(AppDelegateTest, WithoutThePointerTheMenuSaysSoOnceRightBelowTheTitle)
+{
+    platform_.pointerSource.position = false;
+    platform_.pointerSource.modifiers = false;
+    platform_.keys.refused = {quitKeys};
+    launchWithDefaults("{}", QStringLiteral("running on sway"));
+    EXPECT_EQ(platform_.pointerSource.starts, 0) << "nothing follows the pointer";
+    QMenu& menu = *delegate_->menu();
+    const auto expectNotices = [&](const QStringList& notices) {
+        Q_EMIT menu.aboutToShow();
+        const QStringList items = titles(menu);
+        EXPECT_EQ(items.mid(1, notices.size()), notices) << items.join(u'|').toStdString();
+        EXPECT_EQ(items.count(pointerNotice), notices.count(pointerNotice));
+    };
+    const QStringList others{QStringLiteral("running on sway"), takenPrefix + QStringLiteral("Ctrl+Alt+Super+Q")};
+
+    expectNotices(QStringList{pointerNotice} + others);
+    EXPECT_FALSE(menu.actions()[1]->isEnabled());
+    EXPECT_FALSE(menu.actions()[1]->icon().isNull());
+    expectNotices(QStringList{pointerNotice} + others);
+
+    // A desktop that starts or stops telling: the menu follows at its next
+    // opening.
+    platform_.pointerSource.setAbilities(true, false);
+    expectNotices(others);
+    platform_.pointerSource.setAbilities(false, false);
+    expectNotices(QStringList{pointerNotice} + others);
+}
+
+TEST_F(AppDelegateTest, MoveBadgesIsOfferedOnlyWithoutModifierKeysAndWhileBadgesAreShown)
+{
+    const auto offered = [&] {
+        Q_EMIT delegate_->menu()->aboutToShow();
+        const QAction* move = find(*delegate_->menu(), QStringLiteral("Move Badges"));
+        return move && move->isVisible();
+    };
+    launchWithDefaults("{}");
+    EXPECT_FALSE(offered());
+    TearDown();
+
+    platform_.pointerSource.modifiers = false;
+    platform_.screenList.setScreens({test::makeScreen(QStringLiteral("A"), 7, Rect{0, 0, 400, 300})});
+    launchWithDefaults("{}");
+    EXPECT_TRUE(offered());
+    QAction* move = find(*delegate_->menu(), QStringLiteral("Move Badges"));
+    move->trigger();
+    ASSERT_TRUE(delegate_->labeler().isMoving());
+    const auto* bar = delegate_->labeler().moveBar();
+    move->trigger();
+    EXPECT_EQ(delegate_->labeler().moveBar(), bar) << "choosing it again changes nothing";
+
+    find(*delegate_->menu(), QStringLiteral("Corner Badges"))->trigger();
+    EXPECT_FALSE(delegate_->labeler().isMoving()) << "hiding the badges ends moving";
+    EXPECT_FALSE(offered());
+    find(*delegate_->menu(), QStringLiteral("Corner Badges"))->trigger();
+    EXPECT_TRUE(offered());
+
+    move->trigger();
+    platform_.screenList.announceChange();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(delegate_->labeler().isMoving()) << "a screen change ends moving";
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "display/LabelModel.h"
 #include "platform/Defaults.h"
+#include "presentation/BadgeMoveBar.h"
 #include "presentation/DisplayLabeler.h"
+#include "presentation/LabelView.h"
 #include "presentation/LabelWindow.h"
 #include "presentation/Theme.h"
 #include "support/FakePointer.h"
@@ -8,12 +10,14 @@
 #include "support/FreshDefaults.h"
 
 #include <QFile>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 namespace vantora {
 namespace {
@@ -44,6 +48,17 @@ protected:
         screenList_.setScreens(std::move(screens));
         labeler_ = std::make_unique<DisplayLabeler>(screenList_, pointer_, test::defaults(), theme_);
         labeler_->show();
+    }
+
+    // Every badge, in the given form, takes the pointer or lets it through.
+    void expectBadges(bool showPointer, bool takeInput) const
+    {
+        ASSERT_FALSE(labeler_->windows().empty());
+        for (const auto& window : labeler_->windows()) {
+            EXPECT_EQ(window->view().showsPointer(), showPointer);
+            EXPECT_EQ(window->ignoresMouseEvents(), !takeInput);
+            EXPECT_EQ(window->dragsWithoutKey(), takeInput);
+        }
     }
 
     std::vector<Shown> shown() const
@@ -271,6 +286,101 @@ TEST_F(DisplayLabelerTest, BadgesCarryTheContextMenuGivenBeforeTheirBuild)
     labeler_->setContextMenu(&menu);
     labeler_->show();
     EXPECT_EQ(labeler_->windows()[0]->contextMenu(), &menu);
+}
+
+TEST_F(DisplayLabelerTest, WithoutThePointerTheBadgesOnlySayWhichDisplayIsWhich)
+{
+    pointer_.position = false;
+    pointer_.now.position = {100, 150};
+    showWith({makeScreen(nameA, 1, {0, 0, 400, 300}), makeScreen(nameB, 2, {400, 0, 400, 300})});
+    EXPECT_EQ(pointer_.starts, 0) << "nothing follows a pointer the desktop does not tell of";
+    expectBadges(false, false);
+    const std::vector<Shown> neutral{{false, std::nullopt, 0.0, false}, {false, std::nullopt, 0.0, false}};
+    expectShown(neutral);
+
+    labeler_->refresh();
+    EXPECT_EQ(pointer_.starts, 0);
+    expectBadges(false, false);
+    expectShown(neutral);
+}
+
+TEST_F(DisplayLabelerTest, ASourceThatStopsOrStartsTellingChangesTheBadgesAndTheFollowing)
+{
+    pointer_.now.position = {100, 150};
+    showWith({makeScreen(nameA, 1, {0, 0, 400, 300}), makeScreen(nameB, 2, {400, 0, 400, 300})});
+    ASSERT_TRUE(pointer_.started);
+
+    pointer_.setAbilities(false, false);
+    EXPECT_FALSE(pointer_.started);
+    expectBadges(false, false);
+    expectShown({{false, std::nullopt, 0.0, false}, {false, std::nullopt, 0.0, false}});
+
+    pointer_.setAbilities(true, false);
+    EXPECT_TRUE(pointer_.started);
+    expectBadges(true, false);
+    expectShown({{true, std::nullopt, 0.0, false}, {false, nameA, 0.75, true}});
+
+    labeler_->hide();
+    pointer_.setAbilities(false, false);
+    pointer_.setAbilities(true, true);
+    EXPECT_FALSE(pointer_.started) << "hidden badges follow nothing";
+    EXPECT_TRUE(labeler_->windows().empty());
+}
+
+TEST_F(DisplayLabelerTest, MovingLetsEveryBadgeTakeThePointerUntilItEnds)
+{
+    pointer_.modifiers = false;
+    auto primary = makeScreen(nameA, 1, {0, 0, 400, 300});
+    primary->setVisibleFrame(Rect{0, 0, 400, 280});
+    showWith({primary, makeScreen(nameB, 2, {400, 0, 400, 300})});
+
+    const struct
+    {
+        const char* label;
+        std::function<void(BadgeMoveBar&)> end;
+    } enders[] = {
+        {"Done", [](BadgeMoveBar& bar) { bar.doneButton().click(); }},
+        // The button holds the keyboard focus; Escape passes through it.
+        {"Escape", [](BadgeMoveBar& bar) { QTest::keyClick(&bar.doneButton(), Qt::Key_Escape); }},
+        {"refresh", [this](BadgeMoveBar&) { labeler_->refresh(); }},
+        {"hide", [this](BadgeMoveBar&) { labeler_->hide(); }},
+    };
+    for (const auto& e : enders) {
+        SCOPED_TRACE(e.label);
+        if (!labeler_->visible())
+            labeler_->show();
+        labeler_->startMoving();
+        ASSERT_TRUE(labeler_->isMoving());
+        expectBadges(true, true);
+
+        BadgeMoveBar* bar = labeler_->moveBar();
+        EXPECT_TRUE(bar->isVisible());
+        EXPECT_EQ(bar->frame().center().x, 200) << "centred on the primary display";
+        EXPECT_EQ(bar->frame().maxY(), 280 - 16) << "at the top of its free area";
+        EXPECT_FALSE(bar->windowFlags() & Qt::WindowTransparentForInput);
+        EXPECT_FALSE(bar->windowFlags() & Qt::WindowDoesNotAcceptFocus) << "it takes the keys";
+
+        // Samples without capture keys, as where the position alone is told,
+        // leave the badges movable; choosing the mode again changes nothing.
+        pointer_.move({{500, 100}, Qt::NoModifier});
+        labeler_->applyMouse({510, 100}, false);
+        labeler_->startMoving();
+        EXPECT_EQ(labeler_->moveBar(), bar);
+        expectBadges(true, true);
+
+        const QPointer<BadgeMoveBar> watched(bar);
+        e.end(*bar);
+        EXPECT_FALSE(labeler_->isMoving());
+        EXPECT_EQ(labeler_->moveBar(), nullptr);
+        if (labeler_->visible())
+            expectBadges(true, false);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(watched.isNull()) << "the bar goes";
+    }
+
+    ASSERT_FALSE(labeler_->visible());
+    labeler_->startMoving();
+    EXPECT_FALSE(labeler_->isMoving()) << "no badges, nothing to move";
 }
 
 } // namespace

@@ -274,6 +274,51 @@ TEST_F(LabelViewTest, CompactFormIsTheIndicatorAlone)
     EXPECT_EQ(sizes.size(), 0);
 }
 
+TEST_F(LabelViewTest, WithoutThePointerTheBadgeSaysOnlyWhichDisplayItIs)
+{
+    LabelModel fresh(model.text());
+    LabelView usual(fresh, theme, false);
+    const QImage monitor = crop(render(usual), fullGlyphFrame);
+    // What would light the pill, turn an arrow, fill the bar and add a line
+    // in the usual form.
+    model.update(true, QStringLiteral("Left"), 0.8, pi / 4);
+    const double textWidth = QFontMetricsF(font(13, QFont::DemiBold)).horizontalAdvance(model.text());
+
+    const struct
+    {
+        const char* label;
+        bool compact;
+        int padding;
+        QSize size;
+    } cases[] = {
+        {"full", false, 14, QSize(int(std::ceil(58 + textWidth)), 40)},
+        {"compact", true, 8, QSize(36, 40)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        LabelView view(model, theme, c.compact, LabelView::Pointer::unknown);
+        EXPECT_EQ(view.size(), c.size);
+        const QImage image = render(view);
+
+        const QColor fill = image.pixelColor(5, 20);
+        EXPECT_TRUE(near(fill.red(), 0) && near(fill.alphaF() * 255, 0.6 * 255)) << fill.name(QColor::HexArgb).toStdString();
+        EXPECT_EQ(crop(image, QRect(c.padding, 10, 20, 20)), monitor) << "the monitor, centred in the pill";
+        // Above and below the glyph its column is bare pill: no bar, no track.
+        for (int y : {6, 7, 8, 9, 30, 31, 32, 33}) {
+            for (int x = c.padding; x < c.padding + 20; ++x)
+                ASSERT_EQ(raw(image, x, y), raw(image, 5, 20)) << x << ", " << y;
+        }
+
+        bool text = false;
+        for (int y = 10; y < 30 && !text; ++y) {
+            for (int x = c.padding + 30; x < image.width() - 14 && !text; ++x)
+                text = qRed(raw(image, x, y)) > 100;
+        }
+        EXPECT_EQ(text, !c.compact) << "the display's label, and only in the full form";
+        EXPECT_FALSE(inkBelowFirstLine(image));
+    }
+}
+
 TEST_F(LabelViewTest, FullWidthFollowsTheWiderTextLine)
 {
     const QString text = model.text();

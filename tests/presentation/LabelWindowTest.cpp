@@ -44,11 +44,11 @@ protected:
 
     // A move of the pointer to a point of the global space, as the window
     // system reports it to the window.
-    static void sendMove(QWidget& window, Point to)
+    static void sendMove(QWidget& window, Point to, Qt::KeyboardModifiers modifiers = Qt::AltModifier)
     {
         const QPointF global = GlobalSpace::current().toQt({to.x, to.y, 0, 0}).topLeft();
         QMouseEvent move(QEvent::MouseMove, window.mapFromGlobal(global), global, Qt::NoButton, Qt::LeftButton,
-                         Qt::AltModifier);
+                         modifiers);
         QApplication::sendEvent(&window, &move);
     }
 
@@ -123,6 +123,49 @@ TEST_F(LabelWindowTest, AnAltClickWithoutMovementStillSavesAndSaysSo)
     });
     QTest::mouseClick(window.get(), Qt::LeftButton, Qt::AltModifier, QPoint(5, 35));
     EXPECT_EQ(savedWhenDropped, window->frame().origin());
+}
+
+TEST_F(LabelWindowTest, APlainDragMovesOnlyAMovableBadgeAndStoresItAsAltDragDoes)
+{
+    const QString key = QStringLiteral("v610-m160-s0-Projector");
+    const struct
+    {
+        const char* label;
+        Qt::KeyboardModifiers modifiers;
+        bool movable;
+    } cases[] = {
+        {"Alt-drag", Qt::AltModifier, false},
+        {"plain drag, movable", Qt::NoModifier, true},
+        {"plain drag", Qt::NoModifier, false},
+    };
+    std::optional<Point> altDropped;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        test::freshDefaults();
+        auto window = windowOn({0, 0, 800, 800});
+        window->setDragsWithoutKey(c.movable);
+        window->show();
+        QSignalSpy dropped(window.get(), &LabelWindow::dragFinished);
+        const Point start = window->frame().origin();
+
+        // Dropped far off the display: the clamp brings it back.
+        QTest::mousePress(window.get(), Qt::LeftButton, c.modifiers, QPoint(10, 30));
+        sendMove(*window, start + Point{-1990, 310}, c.modifiers);
+        QTest::mouseRelease(window.get(), Qt::LeftButton, c.modifiers, QPoint(10, 30));
+
+        const std::optional<Point> saved = PositionStore::savedOffset(test::defaults(), key, QString());
+        if (c.modifiers == Qt::NoModifier && !c.movable) {
+            EXPECT_EQ(window->frame().origin(), start);
+            EXPECT_FALSE(saved);
+            EXPECT_EQ(dropped.size(), 0);
+            continue;
+        }
+        EXPECT_EQ(saved, window->frame().origin());
+        EXPECT_EQ(dropped.size(), 1);
+        if (!altDropped)
+            altDropped = saved;
+        EXPECT_EQ(saved, altDropped) << "the same place under the same key";
+    }
 }
 
 TEST_F(LabelWindowTest, CtrlClickOpensTheMenuAndWinsOverAlt)

@@ -9,6 +9,8 @@ class FakePointer final : public PointerSource
 {
 public:
     PointerSample current() const override { return now; }
+    bool knowsPosition() const override { return position; }
+    bool knowsModifiers() const override { return modifiers; }
     void start() override
     {
         started = true;
@@ -23,7 +25,17 @@ public:
             Q_EMIT changed(sample);
     }
 
+    // As a desktop that stops (or starts) telling does.
+    void setAbilities(bool knowsPosition, bool knowsModifiers)
+    {
+        position = knowsPosition;
+        modifiers = knowsModifiers;
+        Q_EMIT abilitiesChanged();
+    }
+
     PointerSample now;
+    bool position = true;
+    bool modifiers = true;
     bool started = false;
     int starts = 0;
 };
