@@ -18,6 +18,8 @@ const QKeyCombination identify(Qt::ControlModifier | Qt::AltModifier | Qt::MetaM
 const QKeyCombination quit(Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier, Qt::Key_Q);
 constexpr std::uint32_t identifyId = 7;
 constexpr std::uint32_t quitId = 8;
+// What the user's configuration binds to the quit combination.
+constexpr const char* userBinding = "exec true";
 
 // Holds down Ctrl+Alt+Super and types the letter, as the session's user.
 const std::vector<std::string> pressArgs(const char* letter)
@@ -32,7 +34,7 @@ protected:
     {
         std::string whyNot;
         // The user's own binding of the quit combination.
-        session_ = SwaySession::start(whyNot, "bindsym Mod4+Ctrl+Alt+q exec true\n");
+        session_ = SwaySession::start(whyNot, "bindsym Mod4+Ctrl+Alt+q " + std::string(userBinding) + "\n");
         if (!session_)
             GTEST_SKIP() << whyNot;
         // Binding events as sway sends them to anyone, seen apart from the
@@ -42,9 +44,22 @@ protected:
                                                                 "subscribe", R"(["binding"])"},
                                                        .stdoutPath = events});
         eventsPath_ = events;
-        // The watcher is subscribed once a first binding event reaches it.
+        // The watcher is subscribed once a binding event reaches it.
+        for (int attempt = 0; attempt < 10 && bindingEvents(userBinding) == 0; ++attempt) {
+            ASSERT_TRUE(press("q"));
+            (void)QTest::qWaitFor([&] { return bindingEvents(userBinding) > 0; }, 2000);
+        }
+        ASSERT_GT(bindingEvents(userBinding), 0) << e2e::readFile(eventsPath_);
+    }
+
+    // Presses the user's binding and waits until the watcher has seen it:
+    // every press before it has been seen too.
+    void pressUsersBinding()
+    {
+        const int before = bindingEvents(userBinding);
         ASSERT_TRUE(press("q"));
-        ASSERT_TRUE(e2e::waitUntil([&] { return bindingEvents("exec true") == 1; }, 10s)) << e2e::readFile(eventsPath_);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return bindingEvents(userBinding) == before + 1; }, 10000))
+            << "the user's binding still runs";
     }
 
     void TearDown() override { watcher_.reset(); }
@@ -74,12 +89,10 @@ TEST_F(SwayKeysTest, BindsPressesAndReleases)
     std::vector<std::uint32_t> pressed;
     ASSERT_TRUE(keys.installHandler([&](std::uint32_t id) { pressed.push_back(id); }));
     std::map<std::uint32_t, std::vector<Kind>> answers;
-    bool answeredAtOnce = false;
     const auto identifyRef = keys.grab(identify, identifyId, [&](GlobalKeys::Answer a) { answers[identifyId].push_back(a.kind); });
     keys.grab(quit, quitId, [&](GlobalKeys::Answer a) { answers[quitId].push_back(a.kind); });
     keys.grab(QKeyCombination(Qt::ControlModifier, Qt::Key_F13), 9, [&](GlobalKeys::Answer a) { answers[9].push_back(a.kind); });
-    answeredAtOnce = !answers.empty();
-    EXPECT_FALSE(answeredAtOnce) << "answers come in a later turn";
+    EXPECT_TRUE(answers.empty()) << "answers come in a later turn";
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return answers.size() == 3u; }, 10000));
     EXPECT_EQ(answers[identifyId], std::vector{Kind::granted});
@@ -91,17 +104,15 @@ TEST_F(SwayKeysTest, BindsPressesAndReleases)
     EXPECT_EQ(pressed, std::vector{identifyId});
     EXPECT_EQ(bindingEvents(tag(identifyId)), 1);
 
-    ASSERT_TRUE(press("q"));
-    ASSERT_TRUE(e2e::waitUntil([&] { return bindingEvents("exec true") == 2; }, 10s)) << "the user's binding still runs";
+    pressUsersBinding();
     QTest::qWait(200);
     EXPECT_EQ(pressed, std::vector{identifyId});
 
     keys.release(identifyRef);
     QTest::qWait(500); // the unbinding on its way out
     ASSERT_TRUE(press("i"));
-    ASSERT_TRUE(press("q")); // a press sway reports, to know the one before was seen
-    ASSERT_TRUE(e2e::waitUntil([&] { return bindingEvents("exec true") == 3; }, 10s));
-    QCoreApplication::processEvents();
+    pressUsersBinding();
+    QTest::qWait(200);
     EXPECT_EQ(bindingEvents(tag(identifyId)), 1) << "no binding after the release";
     EXPECT_EQ(pressed, std::vector{identifyId});
 }
@@ -119,8 +130,7 @@ TEST_F(SwayKeysTest, UnbindsWhenDestroyed)
         ASSERT_EQ(answer, Kind::granted);
     }
     ASSERT_TRUE(press("i"));
-    ASSERT_TRUE(press("q"));
-    ASSERT_TRUE(e2e::waitUntil([&] { return bindingEvents("exec true") == 2; }, 10s));
+    pressUsersBinding();
     EXPECT_EQ(bindingEvents(tag(identifyId)), 0);
 }
 

@@ -191,6 +191,7 @@ ExitStatus SwaySession::run(const std::string& program, std::vector<std::string>
 std::string SwaySession::swaymsg(std::vector<std::string> args)
 {
     const auto out = dir_.path() / "swaymsg.out";
+    std::filesystem::remove(out); // output is appended
     args.insert(args.begin(), {"-s", ipcSocket_.string(), "-r"});
     const ExitStatus status = Process::run("swaymsg", {.args = std::move(args), .stdoutPath = out});
     return status.exitedWith(0) ? readFile(out) : std::string();
