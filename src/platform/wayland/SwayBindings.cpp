@@ -92,6 +92,59 @@ QString keysOfBinding(const QStringList& words)
     return {};
 }
 
+// Reads a configuration line by line for bindings of the default mode.
+class DefaultModeScan
+{
+public:
+    explicit DefaultModeScan(Chord wanted)
+        : wanted_(std::move(wanted))
+    {
+    }
+
+    // Whether the line binds the wanted chord.
+    bool binds(const QString& line)
+    {
+        static const QRegularExpression space(QStringLiteral("\\s+"));
+        const QStringList raw = line.split(space, Qt::SkipEmptyParts);
+        if (raw.isEmpty() || setVariable(raw))
+            return false;
+        const QStringList words = substituted(line, variables_).split(space, Qt::SkipEmptyParts);
+        if (otherModeDepth_ > 0) {
+            otherModeDepth_ += int(line.endsWith(QLatin1Char('{'))) - int(line == QLatin1String("}"));
+            return false;
+        }
+        if (inBindBlock_) {
+            inBindBlock_ = line != QLatin1String("}");
+            return inBindBlock_ && chordOf(keysOfBinding(words)) == wanted_;
+        }
+        if (words.front() == QLatin1String("mode") && line.endsWith(QLatin1Char('{')))
+            otherModeDepth_ = 1;
+        if (words.front() != QLatin1String("bindsym"))
+            return false;
+        inBindBlock_ = words.last() == QLatin1String("{");
+        return !inBindBlock_ && chordOf(keysOfBinding(words.sliced(1))) == wanted_;
+    }
+
+private:
+    bool setVariable(const QStringList& raw)
+    {
+        if (otherModeDepth_ > 0 || inBindBlock_ || raw.size() < 3 || raw[0] != QLatin1String("set")
+            || !raw[1].startsWith(QLatin1Char('$')))
+            return false;
+        // A variable's own name is never replaced, or $mode would become
+        // Mod4e once $mod is set.
+        variables_.emplace_back(raw[1], substituted(raw.sliced(2).join(QLatin1Char(' ')), variables_));
+        std::sort(variables_.begin(), variables_.end(),
+                  [](const auto& a, const auto& b) { return a.first.size() > b.first.size(); });
+        return true;
+    }
+
+    Chord wanted_;
+    Variables variables_;
+    int otherModeDepth_ = 0;
+    bool inBindBlock_ = false;
+};
+
 } // namespace
 
 std::optional<QString> keysOf(QKeyCombination combination)
@@ -125,40 +178,9 @@ bool configBinds(const QString& config, QKeyCombination combination)
     const std::optional<Chord> wanted = keys ? chordOf(*keys) : std::nullopt;
     if (!wanted)
         return false;
-    static const QRegularExpression space(QStringLiteral("\\s+"));
-    Variables variables;
-    int otherModeDepth = 0;
-    bool inBindBlock = false;
-    for (const QString& line : logicalLines(config)) {
-        QStringList words = substituted(line, variables).split(space, Qt::SkipEmptyParts);
-        if (words.isEmpty())
-            continue;
-        if (otherModeDepth > 0) {
-            otherModeDepth += int(line.endsWith(QLatin1Char('{'))) - int(line == QLatin1String("}"));
-            continue;
-        }
-        if (inBindBlock) {
-            if (line == QLatin1String("}"))
-                inBindBlock = false;
-            else if (chordOf(keysOfBinding(words)) == wanted)
-                return true;
-            continue;
-        }
-        const QString& command = words.front();
-        if (command == QLatin1String("set") && words.size() >= 3 && words[1].startsWith(QLatin1Char('$'))) {
-            variables.emplace_back(words[1], words.sliced(2).join(QLatin1Char(' ')));
-            std::sort(variables.begin(), variables.end(),
-                      [](const auto& a, const auto& b) { return a.first.size() > b.first.size(); });
-        } else if (command == QLatin1String("mode") && line.endsWith(QLatin1Char('{'))) {
-            otherModeDepth = 1;
-        } else if (command == QLatin1String("bindsym")) {
-            if (words.last() == QLatin1String("{"))
-                inBindBlock = true;
-            else if (chordOf(keysOfBinding(words.sliced(1))) == wanted)
-                return true;
-        }
-    }
-    return false;
+    DefaultModeScan scan(*wanted);
+    const QStringList lines = logicalLines(config);
+    return std::any_of(lines.begin(), lines.end(), [&](const QString& line) { return scan.binds(line); });
 }
 
 } // namespace vantora::SwayBindings

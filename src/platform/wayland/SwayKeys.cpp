@@ -44,12 +44,14 @@ SwayKeys::SwayKeys(const QString& socketPath, qint64 pid)
 SwayKeys::~SwayKeys()
 {
     // The compositor keeps bindings after their client has gone, and would
-    // run the dead tag's no-op on the user's keys.
+    // run the dead tag's no-op on the user's keys. A binding still on its
+    // way is unbound too: the unbinding comes after it.
     QStringList commands;
     for (const auto& [ref, grab] : grabs_) {
-        if (grab.bound)
+        if (grab.ours())
             commands << QString::fromUtf8(unbindCommand(grab.keys));
     }
+    grabs_.clear();
     if (!commands.isEmpty())
         ipc_->sendNow(SwayIpc::runCommand, commands.join(QLatin1String("; ")).toUtf8(), exitTimeout);
 }
@@ -76,8 +78,9 @@ GlobalKeys::Ref SwayKeys::grab(QKeyCombination combination, std::uint32_t id, An
 {
     const Ref ref = nextRef_++;
     const std::optional<QString> keys = SwayBindings::keysOf(combination);
-    grabs_.emplace(ref, Grab{id, combination, keys.value_or(QString()), std::move(answered), false});
+    grabs_.emplace(ref, Grab{id, combination, keys.value_or(QString()), std::move(answered), Grab::State::checking});
     if (!keys) {
+        grabs_.at(ref).state = Grab::State::refused;
         answer(ref, Answer::Kind::failed);
         return ref;
     }
@@ -86,10 +89,12 @@ GlobalKeys::Ref SwayKeys::grab(QKeyCombination combination, std::uint32_t id, An
     ipc_->request(SwayIpc::getConfig, {}, [this, ref](std::optional<QJsonDocument> reply) {
         if (!grabs_.contains(ref))
             return;
-        if (reply)
+        if (reply) {
             checkConfig(ref, *reply);
-        else
+        } else {
+            grabs_.at(ref).state = Grab::State::refused;
             answer(ref, Answer::Kind::failed);
+        }
     });
     return ref;
 }
@@ -97,10 +102,14 @@ GlobalKeys::Ref SwayKeys::grab(QKeyCombination combination, std::uint32_t id, An
 void SwayKeys::checkConfig(Ref ref, const QJsonDocument& reply)
 {
     const QString config = reply[QLatin1String("config")].toString();
-    if (SwayBindings::configBinds(config, grabs_.at(ref).combination))
+    Grab& grab = grabs_.at(ref);
+    if (SwayBindings::configBinds(config, grab.combination)) {
+        grab.state = Grab::State::refused;
         answer(ref, Answer::Kind::taken);
-    else
+    } else {
+        grab.state = Grab::State::binding;
         bind(ref);
+    }
 }
 
 void SwayKeys::bind(Ref ref)
@@ -109,25 +118,23 @@ void SwayKeys::bind(Ref ref)
     // nothing from outside reaches the command.
     const Grab& grab = grabs_.at(ref);
     const QString command = QStringLiteral("bindsym --no-repeat --no-warn %1 nop %2").arg(grab.keys, tagOf(grab.id));
-    ipc_->request(SwayIpc::runCommand, command.toUtf8(),
-                  [this, ref, keys = grab.keys](std::optional<QJsonDocument> reply) {
-                      if (grabs_.contains(ref)) {
-                          bound(ref, reply);
-                      } else if (succeeded(reply)) {
-                          // Released while sway was binding it.
-                          ipc_->request(SwayIpc::runCommand, unbindCommand(keys), [](auto) {});
-                      }
-                  });
+    // A release meanwhile unbinds it: sway runs one client's commands in
+    // order.
+    ipc_->request(SwayIpc::runCommand, command.toUtf8(), [this, ref](std::optional<QJsonDocument> reply) {
+        if (grabs_.contains(ref))
+            bindAnswered(ref, reply);
+    });
 }
 
-void SwayKeys::bound(Ref ref, const std::optional<QJsonDocument>& reply)
+void SwayKeys::bindAnswered(Ref ref, const std::optional<QJsonDocument>& reply)
 {
     Grab& grab = grabs_.at(ref);
-    grab.bound = succeeded(reply);
-    if (!grab.bound && reply)
+    const bool ok = succeeded(reply);
+    grab.state = ok ? Grab::State::bound : Grab::State::refused;
+    if (!ok && reply)
         Log::write(QStringLiteral("sway refused the hot key %1: %2")
                        .arg(grab.keys, QString::fromUtf8(reply->toJson(QJsonDocument::Compact))));
-    answer(ref, grab.bound ? Answer::Kind::granted : Answer::Kind::failed);
+    answer(ref, ok ? Answer::Kind::granted : Answer::Kind::failed);
 }
 
 void SwayKeys::release(Ref ref)
@@ -135,7 +142,7 @@ void SwayKeys::release(Ref ref)
     const auto it = grabs_.find(ref);
     if (it == grabs_.end())
         return;
-    if (it->second.bound)
+    if (it->second.ours())
         ipc_->request(SwayIpc::runCommand, unbindCommand(it->second.keys), [](auto) {});
     grabs_.erase(it);
 }
@@ -151,7 +158,7 @@ void SwayKeys::eventArrived(std::uint32_t type, const QJsonDocument& payload)
         return;
     const QString command = payload[QLatin1String("binding")][QLatin1String("command")].toString();
     for (const auto& [ref, grab] : grabs_) {
-        if (grab.bound && command == QLatin1String("nop ") + tagOf(grab.id)) {
+        if (grab.state == Grab::State::bound && command == QLatin1String("nop ") + tagOf(grab.id)) {
             handler_(grab.id);
             return;
         }
@@ -161,8 +168,9 @@ void SwayKeys::eventArrived(std::uint32_t type, const QJsonDocument& payload)
 void SwayKeys::lost()
 {
     for (auto& [ref, grab] : grabs_) {
-        if (std::exchange(grab.bound, false))
+        if (grab.state == Grab::State::bound)
             answer(ref, Answer::Kind::failed);
+        grab.state = Grab::State::refused;
     }
 }
 

@@ -32,16 +32,25 @@ public:
 private:
     struct Grab
     {
+        enum class State {
+            checking, // whether the configuration binds it
+            binding,  // not the user's: ours to bind and unbind
+            bound,
+            refused,
+        };
         std::uint32_t id = 0;
         QKeyCombination combination;
         QString keys;
         Answered answered;
-        bool bound = false;
+        State state = State::checking;
+
+        // Whether sway may hold a binding of ours for it.
+        bool ours() const { return state == State::binding || state == State::bound; }
     };
 
     void checkConfig(Ref ref, const QJsonDocument& reply);
     void bind(Ref ref);
-    void bound(Ref ref, const std::optional<QJsonDocument>& reply);
+    void bindAnswered(Ref ref, const std::optional<QJsonDocument>& reply);
     void eventArrived(std::uint32_t type, const QJsonDocument& payload);
     void lost();
     QString tagOf(std::uint32_t id) const;
