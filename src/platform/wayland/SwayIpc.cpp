@@ -5,6 +5,8 @@
 #include <QDeadlineTimer>
 #include <QTimer>
 
+#include <memory>
+
 namespace vantora {
 
 QString SwayIpc::socketFromEnvironment()
@@ -61,20 +63,17 @@ std::optional<QJsonDocument> SwayIpc::sendNow(std::uint32_t type, const QByteArr
 {
     if (failed_)
         return std::nullopt;
-    std::optional<QJsonDocument> answer;
-    bool answered = false;
-    request(type, payload, [&](std::optional<QJsonDocument> reply) {
-        answer = std::move(reply);
-        answered = true;
-    });
+    // Shared with the reply, which may still come after the wait gave up.
+    auto answer = std::make_shared<std::optional<std::optional<QJsonDocument>>>();
+    request(type, payload, [answer](std::optional<QJsonDocument> reply) { *answer = std::move(reply); });
     const QDeadlineTimer deadline(timeout);
     open();
     socket_.waitForConnected(int(deadline.remainingTime()));
-    while (!answered && !failed_ && !deadline.hasExpired()) {
+    while (!answer->has_value() && !failed_ && !deadline.hasExpired()) {
         socket_.waitForBytesWritten(int(deadline.remainingTime()));
         socket_.waitForReadyRead(int(deadline.remainingTime())); // reads through readyRead
     }
-    return answer;
+    return answer->value_or(std::nullopt);
 }
 
 void SwayIpc::readAvailable()
