@@ -5,6 +5,9 @@
 #include "platform/NoGlobalKeys.h"
 #include "platform/NoPointer.h"
 #include "platform/QtHttpClient.h"
+#include "platform/wayland/HyprlandAnswer.h"
+#include "platform/wayland/HyprlandPointer.h"
+#include "platform/wayland/SwayKeys.h"
 #include "platform/wayland/WaylandConnection.h"
 #include "platform/wayland/WaylandScreens.h"
 
@@ -50,13 +53,32 @@ WaylandPlatform::WaylandPlatform(std::unique_ptr<WaylandConnection> connection)
     });
     if (!toolkitHandler)
         toolkitHandler = qInstallMessageHandler(watchToolkitMessages);
-    globalKeys_ = std::make_unique<NoGlobalKeys>();
-    pointer_ = std::make_unique<NoPointer>();
+    globalKeys_ = makeGlobalKeys();
+    pointer_ = makePointer();
     http_ = std::make_unique<QtHttpClient>();
     wake_ = std::make_unique<LogindWakeWatcher>();
 }
 
 WaylandPlatform::~WaylandPlatform() = default;
+
+// Each desktop's own service for global keys; elsewhere the menu and the
+// command line.
+std::unique_ptr<GlobalKeys> WaylandPlatform::makeGlobalKeys() const
+{
+    if (const QString sway = qEnvironmentVariable("SWAYSOCK"); !sway.isEmpty())
+        return std::make_unique<SwayKeys>(sway, QCoreApplication::applicationPid());
+    return std::make_unique<NoGlobalKeys>();
+}
+
+// Where the desktop tells the pointer's place; most wlroots compositors do
+// not.
+std::unique_ptr<PointerSource> WaylandPlatform::makePointer() const
+{
+    const auto toGlobal = [screens = screens_.get()](QPointF p) { return screens->fromCompositor(p); };
+    if (const QString hyprland = HyprlandAnswer::socketFromEnvironment(); !hyprland.isEmpty())
+        return std::make_unique<HyprlandPointer>(hyprland, toGlobal);
+    return std::make_unique<NoPointer>();
+}
 
 ScreenList& WaylandPlatform::screens()
 {

@@ -25,6 +25,9 @@ public:
     WakeWatcher& wake() override;
 
 private:
+    std::unique_ptr<GlobalKeys> makeGlobalKeys() const;
+    std::unique_ptr<PointerSource> makePointer() const;
+
     std::unique_ptr<WaylandConnection> connection_;
     std::unique_ptr<WaylandScreens> screens_;
     std::unique_ptr<GlobalKeys> globalKeys_;
