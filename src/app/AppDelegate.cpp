@@ -303,10 +303,6 @@ void AppDelegate::toggleMini()
     usageTracker_->track(UsageAction::miniToggle);
     Settings::setCompactBadges(defaults_, !Settings::compactBadges(defaults_));
     miniItem_->setChecked(Settings::compactBadges(defaults_));
-
-    // Where no capture key can be seen, the way to move the badges.
-    moveBadgesItem_ = addCommand(QStringLiteral("moveBadges"), QStringLiteral("Move Badges"), &AppDelegate::moveBadges);
-    moveBadgesItem_->setVisible(false);
     labeler_->refresh();
 }
 

@@ -68,6 +68,7 @@ struct LayerCallbacks
     // The output went away: the surface is gone from the screen for good.
     static void closed(void* data, zwlr_layer_surface_v1*) { self(data).destroySurface(); }
     static void frameDone(void* data, wl_callback*, std::uint32_t) { self(data).frameDone(); }
+    static void synced(void* data, wl_callback* callback, std::uint32_t) { self(data).originApplied(callback); }
 };
 
 namespace {
@@ -79,6 +80,10 @@ const zwlr_layer_surface_v1_listener layerListener = {
 
 const wl_callback_listener frameListener = {
     .done = LayerCallbacks::frameDone,
+};
+
+const wl_callback_listener syncListener = {
+    .done = LayerCallbacks::synced,
 };
 
 } // namespace
@@ -251,6 +256,7 @@ void LayerSurface::createSurface()
     // configure, after which one may be attached.
     wl_surface_commit(surface_);
     configured_ = false;
+    eventOrigin_ = committedOrigin_ = placed_.topLeft();
 }
 
 void LayerSurface::destroySurface()
@@ -259,6 +265,9 @@ void LayerSurface::destroySurface()
         wl_callback_destroy(frameCallback_);
         frameCallback_ = nullptr;
     }
+    for (const auto& [callback, origin] : pendingOrigins_)
+        wl_callback_destroy(callback);
+    pendingOrigins_.clear();
     if (layer_) {
         zwlr_layer_surface_v1_destroy(layer_);
         layer_ = nullptr;
@@ -346,7 +355,7 @@ void LayerSurface::drawFrame()
     if (surfaceDamage_.isEmpty()) {
         if (placementChanged_) {
             placementChanged_ = false;
-            wl_surface_commit(surface_);
+            commit();
         }
         return;
     }
@@ -379,11 +388,37 @@ void LayerSurface::drawFrame()
     }
     frameCallback_ = wl_surface_frame(surface_);
     wl_callback_add_listener(frameCallback_, &frameListener, this);
-    wl_surface_commit(surface_);
+    commit();
     buffer->setBusy();
     surfaceDamage_ = {};
     placementChanged_ = false;
     ++framesSent_;
+}
+
+void LayerSurface::commit()
+{
+    // The compositor answers a sync sent just before the commit, then moves
+    // the surface and sends what follows from the move (a motion of the
+    // pointer now over another part of it): events after the answer speak of
+    // the new place.
+    if (placed_.topLeft() != committedOrigin_) {
+        committedOrigin_ = placed_.topLeft();
+        wl_callback* sync = wl_display_sync(connection_.display());
+        wl_callback_add_listener(sync, &syncListener, this);
+        pendingOrigins_.emplace_back(sync, committedOrigin_);
+    }
+    wl_surface_commit(surface_);
+}
+
+void LayerSurface::originApplied(wl_callback* callback)
+{
+    const auto applied = std::find_if(pendingOrigins_.begin(), pendingOrigins_.end(),
+                                      [callback](const auto& entry) { return entry.first == callback; });
+    if (applied == pendingOrigins_.end())
+        return;
+    eventOrigin_ = applied->second;
+    pendingOrigins_.erase(pendingOrigins_.begin(), applied + 1);
+    wl_callback_destroy(callback);
 }
 
 void LayerSurface::pointerEntered(double x, double y)
@@ -408,8 +443,13 @@ void LayerSurface::buttonChanged(std::uint32_t button, bool pressed)
     const Qt::MouseButton qt = qtButton(button);
     if (qt == Qt::NoButton)
         return;
+    const bool wasHeld = buttons_ != Qt::NoButton;
     buttons_.setFlag(qt, pressed);
+    if (!wasHeld && pressed)
+        pressOrigin_ = eventOrigin_;
     deliverMouse(pressed ? QEvent::MouseButtonPress : QEvent::MouseButtonRelease, pointer_, qt);
+    if (buttons_ == Qt::NoButton)
+        pressOrigin_.reset();
 }
 
 void LayerSurface::deliverMouse(int type, QPointF local, Qt::MouseButton button)
@@ -428,7 +468,10 @@ void LayerSurface::deliverMouse(int type, QPointF local, Qt::MouseButton button)
         target = &content_;
     const QPointF targetLocal = target == &content_ ? local : QPointF(target->mapFrom(&content_, local.toPoint()));
     // The compositor's logical coordinates are the toolkit's global ones.
-    const QPointF global = QPointF(placed_.topLeft()) + local;
+    // Some compositors (sway) go on giving positions from where the surface
+    // was at the press while a button is held, however it moved since.
+    const bool fromPress = connection_.holdsPressOrigin() && pressOrigin_;
+    const QPointF global = QPointF(fromPress ? *pressOrigin_ : eventOrigin_) + local;
     QMouseEvent event(QEvent::Type(type), targetLocal, targetLocal, global, button, buttons_, Qt::NoModifier);
     QCoreApplication::sendEvent(target, &event);
 }

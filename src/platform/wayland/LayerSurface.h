@@ -11,6 +11,7 @@
 #include <QRegion>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QWidget;
@@ -68,6 +69,8 @@ private:
     void renderContent();
     ShmBuffer* freeBuffer();
     void frameDone();
+    void commit();
+    void originApplied(wl_callback* callback);
 
     // SeatListener
     void pointerEntered(double x, double y) override;
@@ -102,6 +105,15 @@ private:
     QRegion contentDamage_;
     QRegion surfaceDamage_;
     std::vector<std::unique_ptr<ShmBuffer>> buffers_;
+
+    // Where the compositor had the surface when it sent the events now
+    // arriving: a move takes effect with a commit, and the events sent before
+    // it still speak of the old place. Each committed move waits here until
+    // the sync sent with it comes back.
+    QPoint eventOrigin_;
+    QPoint committedOrigin_;
+    std::vector<std::pair<wl_callback*, QPoint>> pendingOrigins_;
+    std::optional<QPoint> pressOrigin_;
 
     QPointF pointer_;
     Qt::MouseButtons buttons_;

@@ -78,6 +78,12 @@ public:
     // forgets the surface.
     void setSeatListener(wl_surface* surface, SeatListener* listener);
 
+    // Whether the compositor gives pointer positions during a press relative
+    // to where a surface was when the button went down (sway), rather than
+    // to where it is.
+    bool holdsPressOrigin() const { return holdsPressOrigin_; }
+    void setHoldsPressOrigin(bool holds) { holdsPressOrigin_ = holds; }
+
     // Sends what is buffered; done before the loop sleeps anyway.
     void flush();
     // Waits until the compositor has answered everything sent so far.
@@ -120,6 +126,7 @@ private:
     std::unique_ptr<QSocketNotifier> notifier_;
     QObject flusher_;
     bool lost_ = false;
+    bool holdsPressOrigin_ = false;
 };
 
 } // namespace vantora

@@ -53,6 +53,9 @@ WaylandPlatform::WaylandPlatform(std::unique_ptr<WaylandConnection> connection)
     });
     if (!toolkitHandler)
         toolkitHandler = qInstallMessageHandler(watchToolkitMessages);
+    // sway's pointer positions during a press count from where a surface
+    // was at the press.
+    connection_->setHoldsPressOrigin(!qEnvironmentVariableIsEmpty("SWAYSOCK"));
     globalKeys_ = makeGlobalKeys();
     pointer_ = makePointer();
     http_ = std::make_unique<QtHttpClient>();

@@ -28,6 +28,8 @@ protected:
 
 int main(int argc, char* argv[])
 {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "wayland");
     QApplication app(argc, argv);
     ClickWindow window;
     window.setWindowTitle(QStringLiteral("click-window"));

@@ -9,6 +9,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 #include <time.h>
 #include <wayland-client.h>
 
@@ -87,7 +88,7 @@ static uint32_t now_ms(void)
 
 static int usage(void)
 {
-    fprintf(stderr, "usage: vantora-wl-pointer move X Y | click\n");
+    fprintf(stderr, "usage: vantora-wl-pointer move X Y | click [X Y] | drag X1 Y1 X2 Y2\n");
     return 2;
 }
 
@@ -116,6 +117,33 @@ static int move(struct state *state, struct zwlr_virtual_pointer_v1 *pointer, lo
     return 0;
 }
 
+static void button(struct zwlr_virtual_pointer_v1 *pointer, uint32_t state)
+{
+    zwlr_virtual_pointer_v1_button(pointer, now_ms(), BTN_LEFT, state);
+    zwlr_virtual_pointer_v1_frame(pointer);
+}
+
+/* Press at the start, move there in steps, release at the end: one device
+   throughout, as a hand on a mouse would. */
+static int drag(struct wl_display *display, struct state *state, struct zwlr_virtual_pointer_v1 *pointer,
+                long x1, long y1, long x2, long y2)
+{
+    const int steps = 10;
+    if (move(state, pointer, x1, y1) != 0)
+        return 1;
+    wl_display_roundtrip(display);
+    button(pointer, WL_POINTER_BUTTON_STATE_PRESSED);
+    wl_display_roundtrip(display);
+    for (int i = 1; i <= steps; ++i) {
+        if (move(state, pointer, x1 + (x2 - x1) * i / steps, y1 + (y2 - y1) * i / steps) != 0)
+            return 1;
+        wl_display_roundtrip(display);
+        usleep(20000);
+    }
+    button(pointer, WL_POINTER_BUTTON_STATE_RELEASED);
+    return 0;
+}
+
 static void click(struct zwlr_virtual_pointer_v1 *pointer)
 {
     zwlr_virtual_pointer_v1_button(pointer, now_ms(), BTN_LEFT, WL_POINTER_BUTTON_STATE_PRESSED);
@@ -126,8 +154,10 @@ static void click(struct zwlr_virtual_pointer_v1 *pointer)
 
 int main(int argc, char **argv)
 {
-    const int moving = argc == 4 && strcmp(argv[1], "move") == 0;
-    if (!moving && !(argc == 2 && strcmp(argv[1], "click") == 0))
+    const int dragging = argc == 6 && strcmp(argv[1], "drag") == 0;
+    const int clicking = (argc == 2 || argc == 4) && strcmp(argv[1], "click") == 0;
+    const int moving = (argc == 4 && (strcmp(argv[1], "move") == 0 || clicking)) || dragging;
+    if (!moving && !clicking)
         return usage();
 
     struct wl_display *display = wl_display_connect(NULL);
@@ -154,9 +184,21 @@ int main(int argc, char **argv)
 
     struct zwlr_virtual_pointer_v1 *pointer =
         zwlr_virtual_pointer_manager_v1_create_virtual_pointer(state.pointers, state.seat);
-    int status = moving ? move(&state, pointer, strtol(argv[2], NULL, 10), strtol(argv[3], NULL, 10)) : 0;
-    if (!moving)
+    /* A seat without a pointer gains one with this device: clients bind
+       theirs only once they hear of it, and would miss what comes first. */
+    wl_display_roundtrip(display);
+    usleep(300000);
+
+    int status = 0;
+    if (dragging)
+        status = drag(display, &state, pointer, strtol(argv[2], NULL, 10), strtol(argv[3], NULL, 10),
+                      strtol(argv[4], NULL, 10), strtol(argv[5], NULL, 10));
+    else if (moving)
+        status = move(&state, pointer, strtol(argv[2], NULL, 10), strtol(argv[3], NULL, 10));
+    if (clicking && status == 0) {
+        wl_display_roundtrip(display);
         click(pointer);
+    }
     // The device goes with the connection: the compositor must have taken the
     // events before.
     if (wl_display_roundtrip(display) < 0)

@@ -1,0 +1,227 @@
+#include "Screenshot.h"
+#include "SwaySession.h"
+
+#include "harness/App.h"
+#include "harness/Hook.h"
+#include "harness/Wait.h"
+
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+
+namespace vantora::e2e {
+namespace {
+
+// Greys, so that the coloured identify cards stand out from them.
+const std::vector<Rgb> backgrounds{{0x60, 0x60, 0x60}, {0x70, 0x70, 0x70}, {0x80, 0x80, 0x80}};
+
+std::string backgroundConfig()
+{
+    std::string config;
+    for (std::size_t i = 0; i < backgrounds.size(); ++i) {
+        char colour[8];
+        std::snprintf(colour, sizeof colour, "#%02x%02x%02x", backgrounds[i].red, backgrounds[i].green,
+                      backgrounds[i].blue);
+        config += "output " + SwaySession::outputs()[i].name + " bg " + colour + " solid_color\n";
+    }
+    return config;
+}
+
+struct LayoutRect
+{
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    int centreX() const { return x + width / 2; }
+    int centreY() const { return y + height / 2; }
+};
+
+// A badge's frame in the global space (y up from the bottom of the primary
+// output, the first) in the compositor's layout (y down).
+LayoutRect inLayout(const nlohmann::json& frame)
+{
+    const int primaryHeight = SwaySession::outputs().front().height;
+    const int x = int(frame[0].get<double>());
+    const int y = int(frame[1].get<double>());
+    const int width = int(frame[2].get<double>());
+    const int height = int(frame[3].get<double>());
+    return {x, primaryHeight - (y + height), width, height};
+}
+
+bool saturated(Rgb c)
+{
+    const int high = std::max({c.red, c.green, c.blue});
+    const int low = std::min({c.red, c.green, c.blue});
+    return high - low > 80;
+}
+
+// The program on a headless sway with three outputs: what it puts on the
+// screen, and where the pointer's clicks go.
+class SwayAppTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::string whyNot;
+        session_ = SwaySession::start(whyNot, backgroundConfig());
+        if (!session_)
+            GTEST_SKIP() << whyNot;
+        if (session_->user())
+            home_.handOverTo(*session_->user());
+        Environment env = session_->environment();
+        env["XDG_CONFIG_HOME"] = home_.configHome().string();
+        env[Hook::pathVariable] = home_.hookSocket().string();
+        env["QT_QPA_PLATFORM"] = std::nullopt;
+        app_.emplace(VANTORA_E2E_APP, home_, env, "vantora", std::vector<std::string>{}, session_->user());
+        ASSERT_TRUE(waitUntil([&] { return badges().size() == 3; }, 20s)) << app_->logs();
+    }
+
+    std::vector<nlohmann::json> badges()
+    {
+        try {
+            const auto answer = hook_.ask("badges", 2s);
+            return answer["badges"].get<std::vector<nlohmann::json>>();
+        } catch (const std::exception&) {
+            return {};
+        }
+    }
+
+    std::optional<Screenshot> shoot(const std::string& name)
+    {
+        const auto path = session_->screenshot(name);
+        return path ? Screenshot::read(*path) : std::nullopt;
+    }
+
+    // Pixels of the row through the middle of each output that are brightly
+    // coloured: a card's face.
+    std::vector<int> colouredAcrossEachOutput(const Screenshot& shot)
+    {
+        std::vector<int> counts;
+        for (const auto& output : SwaySession::outputs()) {
+            int count = 0;
+            for (int x = output.x; x < output.x + output.width; ++x)
+                count += saturated(shot.pixel(x, output.y + output.height / 2));
+            counts.push_back(count);
+        }
+        return counts;
+    }
+
+    bool pointerAt(int x, int y)
+    {
+        return session_->run(VANTORA_E2E_WL_POINTER, {"move", std::to_string(x), std::to_string(y)}).exitedWith(0);
+    }
+
+    std::unique_ptr<SwaySession> session_;
+    AppHome home_;
+    Hook hook_{home_.hookSocket()};
+    std::optional<App> app_;
+};
+
+TEST_F(SwayAppTest, ABadgeOnEveryOutputAndACardOnEachWhileIdentifying)
+{
+    // Each badge drawn where the program placed it, on its own output.
+    std::optional<Screenshot> shot;
+    const auto placed = badges();
+    const bool drawn = waitUntil(
+        [&] {
+            shot = shoot("badges");
+            if (!shot)
+                return false;
+            for (std::size_t i = 0; i < placed.size(); ++i) {
+                const LayoutRect r = inLayout(placed[i]["frame"]);
+                const Rgb inside = shot->pixel(r.x + r.height / 2, r.y + 2);
+                if (inside == backgrounds[i] || inside.red > 0x40)
+                    return false;
+            }
+            return true;
+        },
+        10s, 250ms);
+    ASSERT_TRUE(shot) << session_->log();
+    EXPECT_TRUE(drawn) << "a dark badge on every output";
+    for (std::size_t i = 0; i < placed.size(); ++i) {
+        const LayoutRect r = inLayout(placed[i]["frame"]);
+        const auto& output = SwaySession::outputs()[i];
+        EXPECT_TRUE(r.x >= output.x && r.x + r.width <= output.x + output.width) << placed[i].dump();
+        EXPECT_FALSE(placed[i]["arrow"].get<bool>()) << "sway tells no pointer: no arrow";
+    }
+    EXPECT_EQ(colouredAcrossEachOutput(*shot), std::vector<int>(3, 0));
+
+    hook_.ask("choose identify");
+    std::vector<int> during;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            shot = shoot("identify");
+            during = shot ? colouredAcrossEachOutput(*shot) : std::vector<int>{};
+            return during.size() == 3 && std::all_of(during.begin(), during.end(), [](int n) { return n > 100; });
+        },
+        5s, 100ms))
+        << "a card across the middle of every output";
+    EXPECT_EQ(hook_.ask("overlays")["overlays"].size(), 3u);
+
+    ASSERT_TRUE(waitUntil([&] { return hook_.ask("overlays")["overlays"].empty(); }, 10s));
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            shot = shoot("after");
+            if (!shot)
+                return false;
+            for (std::size_t i = 0; i < backgrounds.size(); ++i) {
+                const auto& output = SwaySession::outputs()[i];
+                if (shot->pixel(output.x + output.width / 2, output.y + output.height / 2) != backgrounds[i])
+                    return false;
+            }
+            return colouredAcrossEachOutput(*shot) == std::vector<int>(3, 0);
+        },
+        5s, 250ms))
+        << "no card and no dimming left";
+}
+
+TEST_F(SwayAppTest, ClicksGoThroughBadgesUntilMoveBadges)
+{
+    const auto& first = SwaySession::outputs().front();
+    ASSERT_TRUE(pointerAt(first.x + first.width / 2, first.y + first.height / 2));
+    Process window = session_->spawn(VANTORA_E2E_CLICK_WINDOW, {}, "click-window");
+    const auto clicks = session_->logDir() / "click-window.log";
+    ASSERT_TRUE(waitUntil([&] { return readFile(clicks).find("shown") != std::string::npos; }, 20s))
+        << readFile(clicks);
+    // Mapped and focused a moment after it says it is shown.
+    ASSERT_TRUE(waitUntil([&] { return session_->swaymsg({"-t", "get_tree"}).find("click-window") != std::string::npos; },
+                          10s));
+
+    const LayoutRect badge = inLayout(badges().front()["frame"]);
+    ASSERT_TRUE(session_
+                    ->run(VANTORA_E2E_WL_POINTER, {"click", std::to_string(badge.centreX()), std::to_string(badge.centreY())})
+                    .exitedWith(0));
+    const std::string expected = "press " + std::to_string(badge.centreX()) + " " + std::to_string(badge.centreY());
+    EXPECT_TRUE(waitUntil([&] { return readFile(clicks).find(expected) != std::string::npos; }, 5s))
+        << "the click on the badge reaches the window below: " << readFile(clicks);
+
+    // Moving: the badges take the pointer, a plain drag moves one, and
+    // nothing reaches the window below.
+    hook_.ask("choose moveBadges");
+    ASSERT_TRUE(waitUntil([&] { return !badges().front()["clickThrough"].get<bool>(); }, 5s));
+    const std::string before = readFile(clicks);
+    ASSERT_TRUE(session_
+                    ->run(VANTORA_E2E_WL_POINTER, {"drag", std::to_string(badge.centreX()), std::to_string(badge.centreY()),
+                                                   std::to_string(badge.centreX() + 300), std::to_string(badge.centreY() + 200)})
+                    .exitedWith(0));
+    LayoutRect moved;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            moved = inLayout(badges().front()["frame"]);
+            return std::abs(moved.x - (badge.x + 300)) <= 3 && std::abs(moved.y - (badge.y + 200)) <= 3;
+        },
+        5s))
+        << "badge at " << moved.x << "," << moved.y << ", was " << badge.x << "," << badge.y;
+    EXPECT_EQ(readFile(clicks), before);
+
+    // Escape ends it: click-through again.
+    ASSERT_TRUE(session_->run("wtype", {"-s", "600", "-k", "Escape"}).exitedWith(0));
+    EXPECT_TRUE(waitUntil([&] { return badges().front()["clickThrough"].get<bool>(); }, 5s));
+}
+
+} // namespace
+} // namespace vantora::e2e
