@@ -38,15 +38,17 @@ QDBusMessage accelCall(const QString& method)
 class KGlobalAccelKeysTest : public testing::Test
 {
 protected:
+    QDBusConnection& bus() const { return **connection_; }
+
     void SetUp() override
     {
         const std::string why = session_.start();
         if (!why.empty())
             GTEST_SKIP() << why;
-        bus_ = std::make_unique<e2e::BusConnection>(session_.busAddress());
-        ASSERT_TRUE(bus_->isConnected());
+        connection_ = std::make_unique<e2e::BusConnection>(session_.busAddress());
+        ASSERT_TRUE(bus().isConnected());
         keys_ = std::make_unique<KGlobalAccelKeys>(
-            *bus_, std::vector<KGlobalAccelKeys::Action>{
+            bus(), std::vector<KGlobalAccelKeys::Action>{
                        {identifyKeys, QStringLiteral("identify"), QStringLiteral("Identify Displays")},
                        {quitKeys, QStringLiteral("quit"), QStringLiteral("Quit Vantora")}});
         ASSERT_TRUE(keys_->installHandler([this](std::uint32_t id) { pressed_.push_back(id); }));
@@ -55,7 +57,7 @@ protected:
     void TearDown() override
     {
         keys_.reset();
-        bus_.reset();
+        connection_.reset();
     }
 
     std::optional<GlobalKeys::Answer> grabAndWait(QKeyCombination combination, std::uint32_t id)
@@ -69,8 +71,8 @@ protected:
     // Another component's action on the keys, set as the system settings do.
     QList<int> bind(const QStringList& actionId, QKeyCombination combination)
     {
-        bus_->call(accelCall(QStringLiteral("doRegister")) << actionId);
-        const QDBusReply<QList<int>> set = bus_->call(accelCall(QStringLiteral("setShortcut"))
+        bus().call(accelCall(QStringLiteral("doRegister")) << actionId);
+        const QDBusReply<QList<int>> set = bus().call(accelCall(QStringLiteral("setShortcut"))
                                                       << actionId
                                                       << QVariant::fromValue(QList<int>{combination.toCombined()})
                                                       << uint(2 | 4)); // present, not autoloaded
@@ -83,7 +85,7 @@ protected:
     }
 
     KWinSession session_;
-    std::unique_ptr<e2e::BusConnection> bus_;
+    std::unique_ptr<e2e::BusConnection> connection_;
     std::unique_ptr<KGlobalAccelKeys> keys_;
     std::vector<std::uint32_t> pressed_;
 };
@@ -104,7 +106,7 @@ TEST_F(KGlobalAccelKeysTest, GrantsAFreeCombinationAndReportsItsPresses)
     EXPECT_EQ(pressed_, (std::vector<std::uint32_t>{7, 8}));
 
     // Listed under the program's names for the system settings.
-    const QDBusReply<QList<int>> set = bus_->call(
+    const QDBusReply<QList<int>> set = bus().call(
         accelCall(QStringLiteral("shortcut"))
         << QStringList{QStringLiteral("vantora"), QStringLiteral("identify"), QStringLiteral("Vantora"),
                        QStringLiteral("Identify Displays")});
@@ -143,7 +145,7 @@ TEST_F(KGlobalAccelKeysTest, KeepsTheBindingTheUserChose)
 
     // Released, the binding stays for the next run, and the keys pass.
     keys_.reset();
-    const QDBusReply<QList<int>> set = bus_->call(accelCall(QStringLiteral("shortcut")) << identify);
+    const QDBusReply<QList<int>> set = bus().call(accelCall(QStringLiteral("shortcut")) << identify);
     ASSERT_TRUE(set.isValid());
     EXPECT_EQ(set.value(), QList<int>{chosen.toCombined()});
 }

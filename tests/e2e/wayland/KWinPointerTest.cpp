@@ -31,24 +31,26 @@ Point toGlobal(QPointF p)
 class KWinPointerTest : public testing::Test
 {
 protected:
+    QDBusConnection& bus() const { return **connection_; }
+
     void SetUp() override
     {
         const std::string why = session_.start();
         if (!why.empty())
             GTEST_SKIP() << why;
-        bus_ = std::make_unique<e2e::BusConnection>(session_.busAddress());
-        ASSERT_TRUE(bus_->isConnected());
+        connection_ = std::make_unique<e2e::BusConnection>(session_.busAddress());
+        ASSERT_TRUE(bus().isConnected());
     }
 
     void TearDown() override
     {
         pointer_.reset();
-        bus_.reset();
+        connection_.reset();
     }
 
     KWinPointer& makePointer()
     {
-        pointer_ = std::make_unique<KWinPointer>(*bus_, toGlobal);
+        pointer_ = std::make_unique<KWinPointer>(bus(), toGlobal);
         spy_ = std::make_unique<QSignalSpy>(pointer_.get(), &KWinPointer::changed);
         return *pointer_;
     }
@@ -57,7 +59,7 @@ protected:
 
     bool isScriptLoaded(const QString& name) const
     {
-        const QDBusReply<bool> reply = bus_->call(QDBusMessage::createMethodCall(
+        const QDBusReply<bool> reply = bus().call(QDBusMessage::createMethodCall(
             QStringLiteral("org.kde.KWin"), QStringLiteral("/Scripting"), QStringLiteral("org.kde.kwin.Scripting"),
             QStringLiteral("isScriptLoaded")) << name);
         return reply.isValid() && reply.value();
@@ -73,7 +75,7 @@ protected:
     }
 
     KWinSession session_;
-    std::unique_ptr<e2e::BusConnection> bus_;
+    std::unique_ptr<e2e::BusConnection> connection_;
     std::unique_ptr<KWinPointer> pointer_;
     std::unique_ptr<QSignalSpy> spy_;
 };
@@ -154,13 +156,16 @@ TEST_F(KWinPointerTest, IgnoresCallersOtherThanKWinAndMalformedReports)
 
     // Another client of the bus, claiming a position.
     e2e::BusConnection other(session_.busAddress());
-    const QDBusMessage claim = QDBusMessage::createMethodCall(bus_->baseService(), pointer.objectPath(),
+    const QDBusMessage claim = QDBusMessage::createMethodCall(bus().baseService(), pointer.objectPath(),
                                                               KWinPointer::interfaceName(), QStringLiteral("Position"))
         << 700 << 700;
     // Not waited for in a blocking call: the receiver answers on this thread.
     QDBusPendingCall answer = other->asyncCall(claim);
     ASSERT_TRUE(QTest::qWaitFor([&] { return answer.isFinished(); }, 10000));
     EXPECT_FALSE(answer.isError()) << answer.error().message().toStdString(); // answered, and ignored
+    // Longer than an interval, so a sample it caused would have come.
+    QTest::qWait(300);
+    EXPECT_TRUE(spy_->isEmpty()) << "a position from another caller was taken";
 
     // KWin itself, through a script of the test's, with positions that are
     // none, and then a real one.
@@ -172,7 +177,7 @@ TEST_F(KWinPointerTest, IgnoresCallersOtherThanKWinAndMalformedReports)
         "callDBus(s, p, i, 'Position', 1e12, 20);\n"
         "callDBus(s, p, i, 'Position', 10);\n"
         "callDBus(s, p, i, 'Position', 33, 44);\n")
-        .arg(bus_->baseService(), pointer.objectPath(), KWinPointer::interfaceName());
+        .arg(bus().baseService(), pointer.objectPath(), KWinPointer::interfaceName());
     const QString path = QString::fromStdString((session_.runtimeDir() / "malformed.js").string());
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -184,11 +189,11 @@ TEST_F(KWinPointerTest, IgnoresCallersOtherThanKWinAndMalformedReports)
         return QDBusMessage::createMethodCall(QStringLiteral("org.kde.KWin"), QStringLiteral("/Scripting"),
                                               QStringLiteral("org.kde.kwin.Scripting"), method);
     };
-    bus_->call(scripting(QStringLiteral("loadScript")) << path << QStringLiteral("vantora-test-malformed"));
-    bus_->call(scripting(QStringLiteral("start")));
+    bus().call(scripting(QStringLiteral("loadScript")) << path << QStringLiteral("vantora-test-malformed"));
+    bus().call(scripting(QStringLiteral("start")));
     const bool arrived = QTest::qWaitFor([&] { return !spy_->isEmpty(); }, 10000);
     const std::string log = testing::internal::GetCapturedStderr();
-    bus_->call(scripting(QStringLiteral("unloadScript")) << QStringLiteral("vantora-test-malformed"));
+    bus().call(scripting(QStringLiteral("unloadScript")) << QStringLiteral("vantora-test-malformed"));
 
     ASSERT_TRUE(arrived) << session_.log();
     ASSERT_EQ(spy_->size(), 1);
