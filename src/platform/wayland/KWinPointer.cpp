@@ -260,6 +260,7 @@ void KWinPointer::fail(const QString& why)
     available_ = false;
     Log::write(QStringLiteral("the pointer position is not known in this KWin session: %1.").arg(why));
     Q_EMIT unavailable();
+    Q_EMIT abilitiesChanged();
 }
 
 void KWinPointer::handle(const QDBusMessage& message)

@@ -7,11 +7,15 @@
 #include "platform/QtHttpClient.h"
 #include "platform/wayland/HyprlandAnswer.h"
 #include "platform/wayland/HyprlandPointer.h"
+#include "platform/wayland/KGlobalAccelKeys.h"
+#include "platform/wayland/KWinPointer.h"
 #include "platform/wayland/SwayKeys.h"
 #include "platform/wayland/WaylandConnection.h"
 #include "platform/wayland/WaylandScreens.h"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 
 #include <atomic>
 
@@ -39,6 +43,12 @@ void watchToolkitMessages(QtMsgType type, const QMessageLogContext& context, con
         logCompositorGone(message);
     if (toolkitHandler)
         toolkitHandler(type, context, message);
+}
+
+bool onSessionBus(const QString& service)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    return bus.isConnected() && bus.interface() && bus.interface()->isServiceRegistered(service).value();
 }
 
 } // namespace
@@ -70,6 +80,17 @@ std::unique_ptr<GlobalKeys> WaylandPlatform::makeGlobalKeys() const
 {
     if (const QString sway = qEnvironmentVariable("SWAYSOCK"); !sway.isEmpty())
         return std::make_unique<SwayKeys>(sway, QCoreApplication::applicationPid());
+    if (onSessionBus(QStringLiteral("org.kde.kglobalaccel"))) {
+        // Named for System Settings → Shortcuts, where the user can change
+        // them.
+        const auto chord = Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
+        return std::make_unique<KGlobalAccelKeys>(
+            QDBusConnection::sessionBus(),
+            std::vector<KGlobalAccelKeys::Action>{
+                {QKeyCombination(chord, Qt::Key_I), QStringLiteral("identify"), QStringLiteral("Identify Displays")},
+                {QKeyCombination(chord, Qt::Key_Q), QStringLiteral("quit"), QStringLiteral("Quit Vantora")},
+            });
+    }
     return std::make_unique<NoGlobalKeys>();
 }
 
@@ -78,6 +99,8 @@ std::unique_ptr<GlobalKeys> WaylandPlatform::makeGlobalKeys() const
 std::unique_ptr<PointerSource> WaylandPlatform::makePointer() const
 {
     const auto toGlobal = [screens = screens_.get()](QPointF p) { return screens->fromCompositor(p); };
+    if (onSessionBus(QStringLiteral("org.kde.KWin")))
+        return std::make_unique<KWinPointer>(QDBusConnection::sessionBus(), toGlobal);
     if (const QString hyprland = HyprlandAnswer::socketFromEnvironment(); !hyprland.isEmpty())
         return std::make_unique<HyprlandPointer>(hyprland, toGlobal);
     return std::make_unique<NoPointer>();

@@ -1,0 +1,117 @@
+#include "KWinSession.h"
+
+#include "harness/App.h"
+#include "harness/Hook.h"
+#include "harness/Wait.h"
+
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace vantora::e2e {
+namespace {
+
+// Linux key codes of Ctrl, Alt, Super and I, as the fake keyboard presses them.
+const std::vector<std::string> identifyPress{"keys", "29", "56", "125", "23"};
+
+// The program in a headless KWin with three outputs side by side: the
+// pointer reported by the KWin script, the hot keys through KGlobalAccel.
+class KWinAppTest : public ::testing::Test
+{
+protected:
+    static constexpr int width = 1600;
+    static constexpr int height = 900;
+
+    void SetUp() override
+    {
+        if (const std::string whyNot = kwin_.start(); !whyNot.empty())
+            GTEST_SKIP() << whyNot;
+        Environment env = home_.environmentWithoutDisplay();
+        for (const auto& [name, value] : kwin_.clientEnvironment())
+            env[name] = value;
+        // The session's runtime folder holds KWin's socket; the hook stays in
+        // the program's own.
+        app_.emplace(VANTORA_E2E_APP, home_, env);
+        ASSERT_TRUE(waitUntil([&] { return badges().size() == 3; }, 20s)) << app_->logs() << kwin_.log();
+    }
+
+    std::vector<nlohmann::json> badges()
+    {
+        try {
+            return hook_.ask("badges", 2s)["badges"].get<std::vector<nlohmann::json>>();
+        } catch (const std::exception&) {
+            return {};
+        }
+    }
+
+    // Whether the badge of output i is lit and every other one points at it.
+    bool lit(std::size_t i)
+    {
+        const auto all = badges();
+        if (all.size() != 3)
+            return false;
+        for (std::size_t b = 0; b < all.size(); ++b) {
+            if (b == i && !all[b]["here"].get<bool>())
+                return false;
+            if (b != i && (all[b]["here"].get<bool>() || !all[b]["arrow"].get<bool>()
+                           || all[b]["pointerOn"] != all[i]["display"]))
+                return false;
+        }
+        return true;
+    }
+
+    bool pointerTo(int output)
+    {
+        return kwin_.input({"move", std::to_string(output * width + width / 2), std::to_string(height / 2)});
+    }
+
+    std::size_t overlays() { return hook_.ask("overlays")["overlays"].size(); }
+
+    KWinSession kwin_;
+    AppHome home_;
+    Hook hook_{home_.hookSocket()};
+    std::optional<App> app_;
+};
+
+TEST_F(KWinAppTest, TheBadgeOfThePointersOutputLightsUpAndTheOthersPointAtIt)
+{
+    for (int output : {2, 0, 1}) {
+        ASSERT_TRUE(pointerTo(output)) << kwin_.log();
+        EXPECT_TRUE(waitUntil([&] { return lit(std::size_t(output)); }, 5s))
+            << "pointer on output " << output << ": " << nlohmann::json(badges()).dump();
+    }
+    for (const auto& badge : badges())
+        EXPECT_TRUE(badge["clickThrough"].get<bool>()) << badge.dump();
+}
+
+TEST_F(KWinAppTest, TheIdentifyHotKeyIdentifies)
+{
+    // KGlobalAccel answers the program's registration a moment after the
+    // start.
+    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(kwin_.input(identifyPress)) << kwin_.log();
+    EXPECT_TRUE(waitUntil([&] { return overlays() == 3; }, 5s)) << app_->logs();
+    EXPECT_TRUE(waitUntil([&] { return overlays() == 0; }, 10s));
+}
+
+TEST_F(KWinAppTest, NothingWakesTheProgramWhileThePointerIsStill)
+{
+    ASSERT_TRUE(pointerTo(1));
+    ASSERT_TRUE(waitUntil([&] { return lit(1); }, 5s));
+    // The update check a few seconds after the start is over.
+    ASSERT_TRUE(waitUntil([&] { return app_->logs().find("update check") != std::string::npos; }, 30s))
+        << app_->logs();
+    std::this_thread::sleep_for(1s);
+
+    const long long before = wakeups(app_->pid());
+    std::this_thread::sleep_for(3s);
+    EXPECT_LE(wakeups(app_->pid()) - before, 5) << "wake-ups in 3 s at rest";
+
+    ASSERT_TRUE(pointerTo(0));
+    EXPECT_TRUE(waitUntil([&] { return lit(0); }, 5s)) << "woken by a move";
+}
+
+} // namespace
+} // namespace vantora::e2e
