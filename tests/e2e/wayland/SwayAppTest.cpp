@@ -223,5 +223,28 @@ TEST_F(SwayAppTest, ClicksGoThroughBadgesUntilMoveBadges)
     EXPECT_TRUE(waitUntil([&] { return badges().front()["clickThrough"].get<bool>(); }, 5s));
 }
 
+// Outputs plugged in and switched off while the cards show, then the
+// compositor itself gone: the program carries on after the first and ends
+// with a line after the second. (Sway 1.7 keeps a switched-off output's
+// global and cannot unplug a headless one.)
+TEST_F(SwayAppTest, OutputsChangingAndTheCompositorGoingAwayEndNothingBadly)
+{
+    const auto overlays = [&] { return hook_.ask("overlays")["overlays"].size(); };
+    hook_.ask("choose identify");
+    ASSERT_TRUE(waitUntil([&] { return overlays() == 3; }, 5s));
+    session_->swaymsg({"create_output"});
+    EXPECT_TRUE(waitUntil([&] { return badges().size() == 4; }, 5s)) << app_->logs();
+    session_->swaymsg({"output", SwaySession::outputs()[1].name, "disable"});
+    EXPECT_TRUE(waitUntil([&] { return overlays() == 0; }, 10s));
+    EXPECT_TRUE(app_->process().running()) << app_->logs();
+
+    session_->stopCompositor();
+    const auto ended = app_->process().waitForExit(10s);
+    ASSERT_TRUE(ended) << "still running without a compositor";
+    EXPECT_TRUE(ended->exited) << ended->describe();
+    EXPECT_NE(app_->stderrText().find("Vantora: the Wayland compositor went away"), std::string::npos)
+        << app_->logs();
+}
+
 } // namespace
 } // namespace vantora::e2e

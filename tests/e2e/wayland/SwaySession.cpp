@@ -145,6 +145,12 @@ SwaySession::~SwaySession()
         waitUntil([&] { return Process::run("userdel", {.args = {userName_}}).exitedWith(0); }, 5s, 200ms);
 }
 
+void SwaySession::stopCompositor()
+{
+    if (sway_)
+        sway_->stop();
+}
+
 Environment SwaySession::environment() const
 {
     Environment env;

@@ -55,6 +55,8 @@ public:
     // A screenshot of the whole layout as binary PPM (grim), or nothing.
     std::optional<std::filesystem::path> screenshot(const std::string& name);
     std::filesystem::path logDir() const { return dir_.sub("logs"); }
+    // Ends sway while its clients still run, as a crash would.
+    void stopCompositor();
     std::string log() const;
 
 private:
