@@ -326,6 +326,9 @@ TEST_F(AppDelegateTest, EveryItemHasANameOfItsOwn)
     platform_.keys.unavailable = {identifyKeys};
     platform_.pointerSource.position = false;
     launchWithDefaults("{}", QStringLiteral("running on XWayland"));
+    // Commands that rebuild parts of the menu leave one item per name.
+    for (int i = 0; i < 2; ++i)
+        find(*delegate_->menu(), QStringLiteral("Mini Badges (arrow only)"))->trigger();
     Q_EMIT delegate_->menu()->aboutToShow();
     QList<const QAction*> items;
     collect(*delegate_->menu(), items);
