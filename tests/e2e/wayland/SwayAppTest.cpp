@@ -18,18 +18,6 @@ namespace {
 // Greys, so that the coloured identify cards stand out from them.
 const std::vector<Rgb> backgrounds{{0x60, 0x60, 0x60}, {0x70, 0x70, 0x70}, {0x80, 0x80, 0x80}};
 
-std::string backgroundConfig()
-{
-    std::string config;
-    for (std::size_t i = 0; i < backgrounds.size(); ++i) {
-        char colour[8];
-        std::snprintf(colour, sizeof colour, "#%02x%02x%02x", backgrounds[i].red, backgrounds[i].green,
-                      backgrounds[i].blue);
-        config += "output " + SwaySession::outputs()[i].name + " bg " + colour + " solid_color\n";
-    }
-    return config;
-}
-
 struct LayoutRect
 {
     int x = 0;
@@ -67,7 +55,7 @@ protected:
     void SetUp() override
     {
         std::string whyNot;
-        session_ = SwaySession::start(whyNot, backgroundConfig());
+        session_ = SwaySession::start(whyNot, SwaySession::solidBackgrounds(backgrounds));
         if (!session_)
             GTEST_SKIP() << whyNot;
         if (session_->user())

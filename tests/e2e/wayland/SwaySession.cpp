@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdio>
 #include <fstream>
 #include <stdexcept>
 
@@ -143,6 +144,17 @@ SwaySession::~SwaySession()
     // moment.
     if (!userName_.empty())
         waitUntil([&] { return Process::run("userdel", {.args = {userName_}}).exitedWith(0); }, 5s, 200ms);
+}
+
+std::string SwaySession::solidBackgrounds(const std::vector<Rgb>& colours)
+{
+    std::string config;
+    for (std::size_t i = 0; i < colours.size() && i < outputs().size(); ++i) {
+        char colour[8];
+        std::snprintf(colour, sizeof colour, "#%02x%02x%02x", colours[i].red, colours[i].green, colours[i].blue);
+        config += "output " + outputs()[i].name + " bg " + colour + " solid_color\n";
+    }
+    return config;
 }
 
 void SwaySession::stopCompositor()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Screenshot.h"
+
 #include "harness/App.h"
 #include "harness/Process.h"
 #include "harness/TempDir.h"
@@ -28,6 +30,8 @@ public:
         int height = 0;
     };
     static const std::vector<Output>& outputs();
+    // Configuration that paints each output in one colour, in order.
+    static std::string solidBackgrounds(const std::vector<Rgb>& colours);
 
     // The running session, or nothing with the reason in whyNot. The extra
     // configuration stands for the user's own (bindings, say).

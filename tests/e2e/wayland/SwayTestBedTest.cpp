@@ -14,25 +14,13 @@ namespace {
 // each one lies.
 const std::vector<Rgb> backgrounds{{0xc0, 0x20, 0x20}, {0x20, 0xc0, 0x20}, {0x20, 0x20, 0xc0}};
 
-std::string backgroundConfig()
-{
-    std::string config;
-    for (std::size_t i = 0; i < backgrounds.size(); ++i) {
-        char colour[8];
-        std::snprintf(colour, sizeof colour, "#%02x%02x%02x", backgrounds[i].red, backgrounds[i].green,
-                      backgrounds[i].blue);
-        config += "output " + SwaySession::outputs()[i].name + " bg " + colour + " solid_color\n";
-    }
-    return config;
-}
-
 class SwayTestBed : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
         std::string whyNot;
-        session_ = SwaySession::start(whyNot, backgroundConfig());
+        session_ = SwaySession::start(whyNot, SwaySession::solidBackgrounds(backgrounds));
         if (!session_)
             GTEST_SKIP() << whyNot;
     }
