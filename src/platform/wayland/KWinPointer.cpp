@@ -136,7 +136,8 @@ KWinPointer::KWinPointer(QDBusConnection bus, Converter toGlobal, QObject* paren
 
 KWinPointer::~KWinPointer()
 {
-    stop();
+    // At exit the script must be gone before the program is.
+    halt(true);
 }
 
 QString KWinPointer::interfaceName()
@@ -165,11 +166,18 @@ void KWinPointer::start()
 
 void KWinPointer::stop()
 {
+    // KWin takes the calls in order: a start soon after loads anew only
+    // after this unload.
+    halt(false);
+}
+
+void KWinPointer::halt(bool waitForKWin)
+{
     if (!started_)
         return;
     started_ = false;
     throttle_.cancel();
-    unload();
+    unload(waitForKWin);
     bus_.unregisterObject(objectPath_);
     receiver_.reset();
 }
@@ -201,7 +209,7 @@ void KWinPointer::loaded(std::optional<int> id)
     }
     loaded_ = true;
     if (!started_) {
-        unload(); // stopped while KWin was loading it
+        unload(false); // stopped while KWin was loading it
         return;
     }
     // Runs every loaded script not yet running. A script's own object
@@ -211,15 +219,17 @@ void KWinPointer::loaded(std::optional<int> id)
                                                   QStringLiteral("start")));
 }
 
-void KWinPointer::unload()
+void KWinPointer::unload(bool waitForKWin)
 {
     if (loaded_) {
         loaded_ = false;
-        // Waited for, so that the script is gone before the program is.
-        bus_.call(QDBusMessage::createMethodCall(kwinService, scriptingPath, scriptingInterface,
-                                                 QStringLiteral("unloadScript"))
-                      << pluginName_,
-                  QDBus::Block, 2000);
+        const QDBusMessage call = QDBusMessage::createMethodCall(kwinService, scriptingPath, scriptingInterface,
+                                                                 QStringLiteral("unloadScript"))
+            << pluginName_;
+        if (waitForKWin)
+            bus_.call(call, QDBus::Block, 2000);
+        else
+            bus_.asyncCall(call);
     }
     if (!scriptPath_.isEmpty())
         QFile::remove(scriptPath_);

@@ -55,7 +55,8 @@ private:
     void handle(const QDBusMessage& message);
     void load();
     void loaded(std::optional<int> id);
-    void unload();
+    void unload(bool waitForKWin);
+    void halt(bool waitForKWin);
     QString writeScript() const;
     void fail(const QString& why);
     void push();

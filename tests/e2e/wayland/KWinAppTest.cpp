@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <thread>
 
 namespace vantora::e2e {
@@ -111,6 +112,53 @@ TEST_F(KWinAppTest, NothingWakesTheProgramWhileThePointerIsStill)
 
     ASSERT_TRUE(pointerTo(0));
     EXPECT_TRUE(waitUntil([&] { return lit(0); }, 5s)) << "woken by a move";
+}
+
+// Clicks reach the window below a badge; with Move Badges a plain drag moves
+// the badge instead, counted from where KWin has the surface as it moves.
+TEST_F(KWinAppTest, ClicksGoThroughBadgesUntilMoveBadges)
+{
+    ASSERT_TRUE(pointerTo(0));
+    const std::filesystem::path clicks = home_.logDir() / "click-window.log";
+    SpawnOptions options;
+    options.env = kwin_.clientEnvironment();
+    options.stdoutPath = clicks;
+    Process window(VANTORA_E2E_CLICK_WINDOW, options);
+    ASSERT_TRUE(waitUntil([&] { return readFile(clicks).find("shown") != std::string::npos; }, 20s)) << kwin_.log();
+    // Mapped full screen a moment after it says it is shown.
+    std::this_thread::sleep_for(1s);
+
+    const auto frame = badges().front()["frame"];
+    const int x = int(frame[0].get<double>()) + int(frame[2].get<double>()) / 2;
+    const int y = height - int(frame[1].get<double>()) - int(frame[3].get<double>()) / 2;
+    ASSERT_TRUE(kwin_.input({"move", std::to_string(x), std::to_string(y), "wait", "100", "click"}));
+    const std::string expected = "press " + std::to_string(x) + " " + std::to_string(y);
+    EXPECT_TRUE(waitUntil([&] { return readFile(clicks).find(expected) != std::string::npos; }, 5s))
+        << "the click on the badge reaches the window below: " << readFile(clicks);
+
+    hook_.ask("choose moveBadges");
+    ASSERT_TRUE(waitUntil([&] { return !badges().front()["clickThrough"].get<bool>(); }, 5s));
+    const std::string before = readFile(clicks);
+    std::vector<std::string> drag{"move", std::to_string(x), std::to_string(y), "wait", "100", "press"};
+    for (int step = 1; step <= 10; ++step) {
+        for (const std::string& part : {std::string("wait"), std::string("30"), std::string("move"),
+                                        std::to_string(x + 30 * step), std::to_string(y + 20 * step)})
+            drag.push_back(part);
+    }
+    drag.insert(drag.end(), {"wait", "100", "release"});
+    ASSERT_TRUE(kwin_.input(drag));
+    double movedX = 0;
+    double movedY = 0;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const auto now = badges().front()["frame"];
+            movedX = now[0].get<double>() - frame[0].get<double>();
+            movedY = now[1].get<double>() - frame[1].get<double>();
+            return std::abs(movedX - 300) <= 3 && std::abs(movedY + 200) <= 3;
+        },
+        5s))
+        << "moved by " << movedX << "," << movedY;
+    EXPECT_EQ(readFile(clicks), before);
 }
 
 } // namespace

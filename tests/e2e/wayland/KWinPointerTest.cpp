@@ -95,8 +95,9 @@ TEST_F(KWinPointerTest, FollowsThePointerWhileStartedAndLeavesNothingInKWinAfter
     EXPECT_EQ(pointer.current().position, (Point{4000, 850}));
     EXPECT_EQ(pointer.current().modifiers, Qt::NoModifier);
 
+    // Stopping asks KWin without waiting for it.
     pointer.stop();
-    EXPECT_FALSE(isScriptLoaded(pointer.pluginName()));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !isScriptLoaded(pointer.pluginName()); }, 5000));
     spy_->clear();
     ASSERT_TRUE(session_.input({"move", "300", "300"}));
     QTest::qWait(500);

@@ -54,6 +54,9 @@ static int run(int argc, char** argv, struct wl_display* display)
             org_kde_kwin_fake_input_button(fake, BTN_LEFT, PRESSED);
             org_kde_kwin_fake_input_button(fake, BTN_LEFT, RELEASED);
             i += 1;
+        } else if (strcmp(argv[i], "press") == 0 || strcmp(argv[i], "release") == 0) {
+            org_kde_kwin_fake_input_button(fake, BTN_LEFT, strcmp(argv[i], "press") == 0 ? PRESSED : RELEASED);
+            i += 1;
         } else if (strcmp(argv[i], "keys") == 0) {
             int first = ++i;
             while (i < argc && number(argv[i], &code))
@@ -94,7 +97,7 @@ int main(int argc, char** argv)
     org_kde_kwin_fake_input_authenticate(fake, "vantora tests", "drives the pointer and keys in tests");
     const int status = run(argc, argv, display);
     if (status == 1)
-        fprintf(stderr, "usage: %s move X Y | click | keys CODE... | wait MS [...]\n", argv[0]);
+        fprintf(stderr, "usage: %s move X Y | click | press | release | keys CODE... | wait MS [...]\n", argv[0]);
     org_kde_kwin_fake_input_destroy(fake);
     wl_display_roundtrip(display);
     wl_display_disconnect(display);
