@@ -9,11 +9,14 @@
 #include "platform/wayland/HyprlandPointer.h"
 #include "platform/wayland/KGlobalAccelKeys.h"
 #include "platform/wayland/KWinPointer.h"
+#include "platform/wayland/SwayIpc.h"
 #include "platform/wayland/SwayKeys.h"
 #include "platform/wayland/WaylandConnection.h"
 #include "platform/wayland/WaylandScreens.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QRegularExpression>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 
@@ -66,6 +69,7 @@ WaylandPlatform::WaylandPlatform(std::unique_ptr<WaylandConnection> connection)
     // sway's pointer positions during a press count from where a surface
     // was at the press.
     connection_->setHoldsPressOrigin(!qEnvironmentVariableIsEmpty("SWAYSOCK"));
+    floatOnSway();
     globalKeys_ = makeGlobalKeys();
     pointer_ = makePointer();
     http_ = std::make_unique<QtHttpClient>();
@@ -73,6 +77,22 @@ WaylandPlatform::WaylandPlatform(std::unique_ptr<WaylandConnection> connection)
 }
 
 WaylandPlatform::~WaylandPlatform() = default;
+
+// A tiling desktop would give the menu (a window of its own without a tray
+// to hang from), the colour panel and alerts a whole output each; they float
+// like dialogs instead.
+void WaylandPlatform::floatOnSway()
+{
+    const QString sway = SwayIpc::socketFromEnvironment();
+    const QString appId = QGuiApplication::desktopFileName();
+    // Only a plain name goes into the command; its dots match themselves.
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9._-]+$"));
+    if (sway.isEmpty() || !plain.match(appId).hasMatch())
+        return;
+    swayWindows_ = std::make_unique<SwayIpc>(sway);
+    const QString rule = QStringLiteral("for_window [app_id=\"^%1$\"] floating enable").arg(appId);
+    swayWindows_->request(SwayIpc::runCommand, rule.toUtf8(), [](const std::optional<QJsonDocument>&) {});
+}
 
 // Each desktop's own service for global keys; elsewhere the menu and the
 // command line.

@@ -6,6 +6,7 @@
 
 namespace vantora {
 
+class SwayIpc;
 class WaylandConnection;
 class WaylandScreens;
 
@@ -27,6 +28,7 @@ public:
 private:
     std::unique_ptr<GlobalKeys> makeGlobalKeys() const;
     std::unique_ptr<PointerSource> makePointer() const;
+    void floatOnSway();
 
     std::unique_ptr<WaylandConnection> connection_;
     std::unique_ptr<WaylandScreens> screens_;
@@ -34,6 +36,7 @@ private:
     std::unique_ptr<PointerSource> pointer_;
     std::unique_ptr<HttpClient> http_;
     std::unique_ptr<WakeWatcher> wake_;
+    std::unique_ptr<SwayIpc> swayWindows_;
 };
 
 } // namespace vantora
