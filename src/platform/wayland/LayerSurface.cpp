@@ -152,8 +152,6 @@ void LayerSurface::setFrame(const Rect& frame)
         picture_ = QImage(placed.size(), QImage::Format_ARGB32_Premultiplied);
         picture_.fill(Qt::transparent);
         contentDamage_ = QRect(QPoint(), placed.size());
-        // Buffers of the old size go once the compositor is done with them.
-        std::erase_if(buffers_, [](const auto& buffer) { return !buffer->busy(); });
     }
     if (layer_) {
         applyPlacement();
@@ -332,6 +330,8 @@ void LayerSurface::renderContent()
 
 ShmBuffer* LayerSurface::freeBuffer()
 {
+    // Buffers of an old size go once the compositor is done with them.
+    std::erase_if(buffers_, [this](const auto& buffer) { return !buffer->busy() && buffer->size() != placed_.size(); });
     for (auto& buffer : buffers_) {
         if (!buffer->busy() && buffer->size() == placed_.size())
             return buffer.get();

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <regex>
 #include <thread>
 
 namespace vantora::e2e {
@@ -29,11 +30,19 @@ protected:
     {
         if (const std::string whyNot = kwin_.start(); !whyNot.empty())
             GTEST_SKIP() << whyNot;
+        launch();
+    }
+
+    void launch(const Environment& extra = {})
+    {
         Environment env = home_.environmentWithoutDisplay();
         for (const auto& [name, value] : kwin_.clientEnvironment())
             env[name] = value;
+        for (const auto& [name, value] : extra)
+            env[name] = value;
         // The session's runtime folder holds KWin's socket; the hook stays in
         // the program's own.
+        app_.reset();
         app_.emplace(VANTORA_E2E_APP, home_, env);
         ASSERT_TRUE(waitUntil([&] { return badges().size() == 3; }, 20s)) << app_->logs() << kwin_.log();
     }
@@ -112,6 +121,36 @@ TEST_F(KWinAppTest, NothingWakesTheProgramWhileThePointerIsStill)
 
     ASSERT_TRUE(pointerTo(0));
     EXPECT_TRUE(waitUntil([&] { return lit(0); }, 5s)) << "woken by a move";
+}
+
+// As the pointer crosses outputs, a badge sends the compositor the parts of
+// it that changed (the glyph, the bar), not the whole badge every time.
+TEST_F(KWinAppTest, ABadgeSendsOnlyTheRectanglesThatChanged)
+{
+    launch({{"WAYLAND_DEBUG", "client"}});
+    for (int output : {2, 0, 1, 2})
+        ASSERT_TRUE(pointerTo(output));
+    ASSERT_TRUE(waitUntil([&] { return lit(2); }, 5s));
+    // Along the third output: the others' arrows turn and their bars grow.
+    for (int step = 0; step < 8; ++step)
+        ASSERT_TRUE(kwin_.input({"move", std::to_string(2 * width + 100 + 150 * step), std::to_string(100 + 80 * step)}));
+    std::this_thread::sleep_for(500ms); // the animations end
+
+    const auto frame = badges().front()["frame"];
+    const int badgeArea = int(frame[2].get<double>()) * int(frame[3].get<double>());
+    const std::regex damage(R"(wl_surface@\d+\.damage_buffer\((-?\d+), (-?\d+), (\d+), (\d+)\))");
+    int whole = 0;
+    int parts = 0;
+    const std::string log = app_->stderrText();
+    for (auto it = std::sregex_iterator(log.begin(), log.end(), damage); it != std::sregex_iterator(); ++it) {
+        const int area = std::stoi((*it)[3]) * std::stoi((*it)[4]);
+        if (area >= badgeArea)
+            ++whole;
+        else
+            ++parts;
+    }
+    EXPECT_GT(parts, 0) << "rectangles smaller than a badge";
+    EXPECT_GT(whole, 0) << "each badge's first frame is whole";
 }
 
 // Clicks reach the window below a badge; with Move Badges a plain drag moves
