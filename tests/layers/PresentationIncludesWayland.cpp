@@ -1,0 +1,2 @@
+#include "presentation/Theme.h"
+#include "platform/wayland/WaylandConnection.h"
