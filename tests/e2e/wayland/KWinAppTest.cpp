@@ -123,6 +123,27 @@ TEST_F(KWinAppTest, NothingWakesTheProgramWhileThePointerIsStill)
     EXPECT_TRUE(waitUntil([&] { return lit(0); }, 5s)) << "woken by a move";
 }
 
+// An output switched off while its card shows: its badge and card go, the
+// others carry on, and so does the program.
+TEST_F(KWinAppTest, AnOutputRemovedWhileItsCardShowsEndsNothingElse)
+{
+    hook_.ask("choose identify");
+    ASSERT_TRUE(waitUntil([&] { return overlays() == 3; }, 5s));
+    SpawnOptions options;
+    options.args = {"disable", "Virtual-1"};
+    options.env = kwin_.clientEnvironment();
+    options.stdoutPath = home_.logDir() / "kwin-output.log";
+    ASSERT_TRUE(Process::run(VANTORA_E2E_KWIN_OUTPUT, options).exitedWith(0)) << readFile(options.stdoutPath);
+    EXPECT_TRUE(waitUntil([&] { return badges().size() == 2; }, 5s)) << app_->logs();
+    EXPECT_TRUE(waitUntil([&] { return overlays() == 0; }, 10s));
+    ASSERT_TRUE(app_->process().running()) << app_->logs();
+    for (const auto& badge : badges())
+        EXPECT_NE(badge["display"], "Virtual-1") << badge.dump();
+    // Still following the pointer on what is left.
+    ASSERT_TRUE(pointerTo(0));
+    EXPECT_TRUE(waitUntil([&] { return badges().size() == 2 && badges()[0]["here"].get<bool>(); }, 5s));
+}
+
 // As the pointer crosses outputs, a badge sends the compositor the parts of
 // it that changed (the glyph, the bar), not the whole badge every time.
 TEST_F(KWinAppTest, ABadgeSendsOnlyTheRectanglesThatChanged)
