@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
@@ -14,6 +15,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTimer>
 
 namespace vantora {
 
@@ -23,6 +25,9 @@ const QString kwinService = QStringLiteral("org.kde.KWin");
 const QString scriptingPath = QStringLiteral("/Scripting");
 const QString scriptingInterface = QStringLiteral("org.kde.kwin.Scripting");
 const QString positionMember = QStringLiteral("Position");
+// How long KWin may take to offer its scripting object after its name: 5 s.
+constexpr int maxLoadAttempts = 20;
+constexpr std::chrono::milliseconds loadRetry{250};
 
 // Sends the position once at once, then on every change, at most once per
 // interval: a change inside an interval waits for its end, and the position
@@ -189,6 +194,12 @@ void KWinPointer::load()
         fail(QStringLiteral("its script could not be written to %1").arg(scriptFolder()));
         return;
     }
+    loadAttempts_ = 0;
+    askToLoad();
+}
+
+void KWinPointer::askToLoad()
+{
     const QDBusMessage call = QDBusMessage::createMethodCall(kwinService, scriptingPath, scriptingInterface,
                                                              QStringLiteral("loadScript"))
         << scriptPath_ << pluginName_;
@@ -196,15 +207,28 @@ void KWinPointer::load()
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* done) {
         done->deleteLater();
         const QDBusPendingReply<int> reply = *done;
-        loaded(reply.isError() ? std::nullopt : std::optional<int>(reply.value()));
+        if (!reply.isError())
+            return loaded(reply.value());
+        // KWin takes its name on the bus a moment before its scripting
+        // object is there (seen right after it starts, as at login).
+        const QDBusError::ErrorType error = reply.error().type();
+        const bool early = error == QDBusError::UnknownObject || error == QDBusError::UnknownMethod
+            || error == QDBusError::UnknownInterface || error == QDBusError::ServiceUnknown;
+        if (early && started_ && ++loadAttempts_ < maxLoadAttempts) {
+            QTimer::singleShot(loadRetry, this, [this] {
+                if (started_ && !scriptPath_.isEmpty())
+                    askToLoad();
+            });
+            return;
+        }
+        fail(QStringLiteral("KWin could not be asked to load the pointer script (%1)").arg(reply.error().message()));
     });
 }
 
-void KWinPointer::loaded(std::optional<int> id)
+void KWinPointer::loaded(int id)
 {
-    if (!id || *id < 0) {
-        fail(id ? QStringLiteral("KWin refused the pointer script")
-                : QStringLiteral("KWin could not be asked to load the pointer script"));
+    if (id < 0) {
+        fail(QStringLiteral("KWin refused the pointer script"));
         return;
     }
     loaded_ = true;

@@ -54,7 +54,8 @@ private:
 
     void handle(const QDBusMessage& message);
     void load();
-    void loaded(std::optional<int> id);
+    void askToLoad();
+    void loaded(int id);
     void unload(bool waitForKWin);
     void halt(bool waitForKWin);
     QString writeScript() const;
@@ -76,6 +77,7 @@ private:
     bool started_ = false;
     bool loaded_ = false;
     bool toldOfMalformed_ = false;
+    int loadAttempts_ = 0;
 };
 
 } // namespace vantora

@@ -221,5 +221,40 @@ TEST(KWinPointerWithoutKWinTest, KnowsAtOnceThatItKnowsNothing)
     EXPECT_TRUE(changed.isEmpty());
 }
 
+// KWin's scripting as it is right after KWin takes its name: missing at
+// first, then there.
+class LateScripting : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.kde.kwin.Scripting")
+
+public:
+    int loads = 0;
+
+public Q_SLOTS:
+    int loadScript(const QString&, const QString&) { return loads++; }
+    void start() {}
+    bool unloadScript(const QString&) { return true; }
+};
+
+TEST(KWinPointerWithoutKWinTest, WaitsForKWinsScriptingAfterKWinAppears)
+{
+    e2e::SessionBus sessionBus;
+    e2e::BusConnection kwin(sessionBus.address());
+    e2e::BusConnection bus(sessionBus.address());
+    ASSERT_TRUE(kwin->registerService(QStringLiteral("org.kde.KWin")));
+    KWinPointer pointer(*bus, toGlobal);
+    ASSERT_TRUE(pointer.knowsPosition());
+    pointer.start();
+    QTest::qWait(600);
+    LateScripting scripting;
+    ASSERT_TRUE(kwin->registerObject(QStringLiteral("/Scripting"), &scripting, QDBusConnection::ExportAllSlots));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return scripting.loads == 1; }, 5000));
+    EXPECT_TRUE(pointer.knowsPosition());
+    pointer.stop();
+}
+
 } // namespace
 } // namespace vantora
+
+#include "KWinPointerTest.moc"
