@@ -12,8 +12,10 @@ std::unique_ptr<PlatformSetup> forThisSession()
     // badges there.
     const QByteArray asked = qgetenv("QT_QPA_PLATFORM");
     const bool waylandAllowed = asked.isEmpty() || asked.startsWith("wayland");
-    if (waylandAllowed && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && WaylandSetup::fits())
-        return std::make_unique<WaylandSetup>();
+    if (waylandAllowed && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+        if (auto wayland = WaylandSetup::ifFits())
+            return wayland;
+    }
     return std::make_unique<X11Setup>();
 }
 

@@ -1,27 +1,33 @@
 #include "platform/wayland/WaylandSetup.h"
 
-#include "base/Log.h"
 #include "platform/wayland/WaylandConnection.h"
 #include "platform/wayland/WaylandPlatform.h"
 
 namespace vantora {
 
-bool WaylandSetup::fits()
+std::unique_ptr<WaylandSetup> WaylandSetup::ifFits()
 {
-    const auto connection = WaylandConnection::open();
-    return connection && connection->layerShell() && connection->compositor() && connection->shm();
+    auto connection = WaylandConnection::open();
+    if (!connection || !connection->layerShell() || !connection->compositor() || !connection->shm())
+        return nullptr;
+    return std::unique_ptr<WaylandSetup>(new WaylandSetup(std::move(connection)));
 }
+
+WaylandSetup::WaylandSetup(std::unique_ptr<WaylandConnection> connection)
+    : connection_(std::move(connection))
+{
+}
+
+WaylandSetup::~WaylandSetup() = default;
 
 std::vector<std::pair<const char*, QByteArray>> WaylandSetup::toolkitEnvironment() const
 {
     return {{"QT_QPA_PLATFORM", "wayland"}};
 }
 
+// Connected already: there is nothing left that could stop the start.
 std::optional<QString> WaylandSetup::problem() const
 {
-    QString error;
-    if (!WaylandConnection::open(&error))
-        return error;
     return std::nullopt;
 }
 
@@ -32,14 +38,9 @@ std::optional<QString> WaylandSetup::sessionNotice() const
 
 std::unique_ptr<Platform> WaylandSetup::start() const
 {
-    QString error;
-    auto connection = WaylandConnection::open(&error);
-    if (!connection) {
-        // The compositor went away between the check and now.
-        Log::write(error);
+    if (!connection_)
         return nullptr;
-    }
-    return std::make_unique<WaylandPlatform>(std::move(connection));
+    return std::make_unique<WaylandPlatform>(std::move(connection_));
 }
 
 } // namespace vantora
