@@ -312,8 +312,10 @@ int main(int argc, char** argv)
             if (w.wmClass == "XEyes")
                 eyesRepaints.watch(w.id);
         }
-        // Everything settles: fades, the first paints, xeyes's first frames.
+        // Everything settles: fades, the first paints, xeyes's first frames,
+        // and the first update check, 5 s after the start, is over.
         std::this_thread::sleep_for(2s);
+        std::this_thread::sleep_until(spawned + 8s);
 
         const std::map<std::string, pid_t> processes{{"vantora", program.pid()},
                                                       {"reference_poll", reference.pid()},

@@ -2,6 +2,10 @@
 
 #include "base/Geometry.h"
 
+#include <QPoint>
+
+class QImage;
+
 namespace vantora {
 
 // Where a badge or an identify card is drawn: a surface above everything on
@@ -25,6 +29,18 @@ public:
     // Shows the surface in front of everything, or takes it off screen.
     virtual void show() = 0;
     virtual void hide() = 0;
+
+    // Whether present() puts pictures on screen. Where it does not, the
+    // content is drawn through the toolkit's repaint alone.
+    virtual bool presentsDirectly() const { return false; }
+    // Puts a picture of part of the content on screen at once, past the
+    // toolkit's repaint; at is its top-left in the content, in points. The
+    // toolkit's own picture of that part is stale until it repaints it.
+    virtual void present(const QImage& picture, QPoint at)
+    {
+        (void)picture;
+        (void)at;
+    }
 };
 
 } // namespace vantora

@@ -9,7 +9,9 @@
 #include "presentation/Settings.h"
 
 #include <QMenu>
+#include <QScreen>
 
+#include <algorithm>
 #include <cmath>
 
 namespace vantora {
@@ -115,11 +117,12 @@ void DisplayLabeler::rebuild()
     const bool compact = Settings::compactBadges(defaults_);
     const bool knowsPosition = pointer_.knowsPosition();
     const auto pointer = knowsPosition ? LabelView::Pointer::shown : LabelView::Pointer::unknown;
+    clock_.setRefreshRate(slowestRefresh());
     for (const ScreenPtr& screen : screens_.screens()) {
         auto info = DisplayInfo::make(screen);
         if (!info)
             continue;
-        auto window = std::make_unique<LabelWindow>(std::move(*info), compact, defaults_, theme_, pointer);
+        auto window = std::make_unique<LabelWindow>(std::move(*info), compact, defaults_, theme_, clock_, pointer);
         window->setContextMenu(contextMenu_);
         connect(window.get(), &LabelWindow::dragFinished, this, &DisplayLabeler::badgeDragged);
         windows_.push_back(std::move(window));
@@ -137,6 +140,19 @@ void DisplayLabeler::rebuild()
 
     for (const auto& window : windows_)
         window->orderFront();
+}
+
+double DisplayLabeler::slowestRefresh() const
+{
+    // No badge is drawn faster than its display shows it.
+    double slowest = 0;
+    for (const ScreenPtr& screen : screens_.screens()) {
+        const QScreen* qt = screen->qtScreen();
+        const double rate = qt ? qt->refreshRate() : 0;
+        if (rate >= 1 && (slowest == 0 || rate < slowest))
+            slowest = rate;
+    }
+    return slowest;
 }
 
 double DisplayLabeler::arrowAngle(Point pointer, Point badgeCenter)

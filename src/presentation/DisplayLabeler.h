@@ -2,6 +2,7 @@
 
 #include "base/Geometry.h"
 #include "display/MouseTracker.h"
+#include "presentation/FrameClock.h"
 
 #include <QObject>
 #include <QPointer>
@@ -65,6 +66,8 @@ public:
 
     // The current badges, in screen order.
     const std::vector<std::unique_ptr<LabelWindow>>& windows() const { return windows_; }
+    // The clock every badge animates on.
+    const FrameClock& clock() const { return clock_; }
 
     // One pointer sample; public for the tracker's callback and for tests.
     void applyMouse(Point p, bool capture);
@@ -86,11 +89,14 @@ private:
     void followPointer();
     void abilitiesChanged();
     void setMovable(bool movable);
+    // The refresh rate of the slowest display; 0 when none is known.
+    double slowestRefresh() const;
 
     const ScreenList& screens_;
     PointerSource& pointer_;
     Defaults& defaults_;
     Theme& theme_;
+    FrameClock clock_;
     std::vector<std::unique_ptr<LabelWindow>> windows_;
     MouseTracker tracker_;
     std::optional<Point> lastMouse_;

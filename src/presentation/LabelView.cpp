@@ -1,19 +1,18 @@
 #include "presentation/LabelView.h"
 
 #include "display/LabelModel.h"
+#include "platform/FloatingSurface.h"
 #include "presentation/DistanceBar.h"
 #include "presentation/Glyphs.h"
 #include "presentation/Theme.h"
 
-#include <QEasingCurve>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QTextLayout>
-#include <QVariantAnimation>
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
+#include <cstdint>
 
 namespace vantora {
 
@@ -36,6 +35,15 @@ constexpr double indicatorHeight = glyphFrameSide + glyphToBar + barHeight;
 const double indicatorTop = std::floor((pillHeight - indicatorHeight) / 2);
 // Less than this, in device pixels, is not worth a frame.
 constexpr double smallestVisibleMove = 0.25;
+// Where the text layers hold a line's baseline.
+constexpr double layerBaseline = 20;
+// Steps of the fades: finer than a colour can show.
+constexpr int fadeSteps = 64;
+
+constexpr int hereMs = 150;
+constexpr int lineMs = 150;
+constexpr int fillMs = 100;
+constexpr int angleMs = 80;
 
 QFont makeFont(int pixelSize, QFont::Weight weight)
 {
@@ -43,13 +51,6 @@ QFont makeFont(int pixelSize, QFont::Weight weight)
     f.setPixelSize(pixelSize);
     f.setWeight(weight);
     return f;
-}
-
-QEasingCurve easeInOut()
-{
-    QEasingCurve curve(QEasingCurve::BezierSpline);
-    curve.addCubicBezierSegment(QPointF(0.42, 0), QPointF(0.58, 1), QPointF(1, 1));
-    return curve;
 }
 
 double mix(double from, double to, double t)
@@ -67,6 +68,16 @@ QColor withAlpha(QColor colour, double alpha)
 {
     colour.setAlphaF(float(alpha));
     return colour;
+}
+
+int fadeStep(double value)
+{
+    return int(std::lround(std::clamp(value, 0.0, 1.0) * fadeSteps));
+}
+
+double fadeOf(int step)
+{
+    return double(step) / fadeSteps;
 }
 
 double indicatorWidth(double barWidth)
@@ -99,20 +110,69 @@ QRectF glyphBox(const QRectF& frame)
     return {frame.center() - QPointF(glyphSide / 2, glyphSide / 2), QSizeF(glyphSide, glyphSide)};
 }
 
-QImage transparentImage(QSizeF size, double pixelRatio)
+QImage transparentImage(QSize size, double pixelRatio)
 {
-    QImage image((size * pixelRatio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    QImage image((QSizeF(size) * pixelRatio).toSize(), QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(pixelRatio);
     image.fill(Qt::transparent);
     return image;
 }
 
+// Each channel of a premultiplied pixel scaled by a/255, rounded.
+QRgb scaled(QRgb x, std::uint32_t a)
+{
+    std::uint32_t t = (x & 0xff00ffu) * a;
+    t = ((t + ((t >> 8) & 0xff00ffu) + 0x800080u) >> 8) & 0xff00ffu;
+    x = ((x >> 8) & 0xff00ffu) * a;
+    x = (x + ((x >> 8) & 0xff00ffu) + 0x800080u) & 0xff00ff00u;
+    return x | t;
+}
+
+// The pill in one colour with its border over it in another, from the
+// coverage of each: what filling their paths would draw, in one pass.
+void paintPill(QImage& target, const QImage& pill, const QImage& ring, QRgb pillColour, QRgb ringColour)
+{
+    const int width = target.width();
+    const int height = target.height();
+    for (int y = 0; y < height; ++y) {
+        auto* out = reinterpret_cast<QRgb*>(target.scanLine(y));
+        const uchar* p = pill.constScanLine(y);
+        const uchar* r = ring.constScanLine(y);
+        for (int x = 0; x < width; ++x) {
+            // Most of the pill is its plain inside.
+            if (r[x] == 0) {
+                out[x] = p[x] == 255 ? pillColour : scaled(pillColour, p[x]);
+                continue;
+            }
+            const QRgb border = scaled(ringColour, r[x]);
+            out[x] = border + scaled(scaled(pillColour, p[x]), 255 - qAlpha(border));
+        }
+    }
+}
+
+QRgb premultiplied(const QColor& colour)
+{
+    return qPremultiply(colour.rgba());
+}
+
 } // namespace
 
-LabelView::LabelView(LabelModel& model, Theme& theme, bool compact, Pointer pointer, QWidget* parent)
+bool LabelView::IndicatorKey::sameGlyph(const IndicatorKey& o) const
+{
+    return glyph == o.glyph && fading == o.fading && mix == o.mix && arrow == o.arrow && pixelRatio == o.pixelRatio;
+}
+
+bool LabelView::IndicatorKey::sameBar(const IndicatorKey& o) const
+{
+    return fill == o.fill && active == o.active && pixelRatio == o.pixelRatio;
+}
+
+LabelView::LabelView(LabelModel& model, Theme& theme, FrameClock& clock, bool compact, Pointer pointer,
+                     QWidget* parent)
     : QWidget(parent)
     , model_(model)
     , theme_(theme)
+    , clock_(clock)
     , compact_(compact)
     , showsPointer_(pointer == Pointer::shown)
     , barWidth_(barWidthFor(compact, showsPointer_))
@@ -121,7 +181,6 @@ LabelView::LabelView(LabelModel& model, Theme& theme, bool compact, Pointer poin
                   indicatorTop + glyphFrameSide + glyphToBar)
     , glyphPart_(glyphFrame_.toAlignedRect())
     , barPart_(QRectF(barTopLeft_, QSizeF(barWidth_, barHeight)).toAlignedRect())
-    , arrowOutline_(Glyphs::arrowUpOutline(glyphBox(glyphFrame_)))
     , arrowReach_(Glyphs::arrowUpReach(glyphBox(glyphFrame_)))
     , textFont_(makeFont(13, QFont::DemiBold))
     , lineFont_(makeFont(11, QFont::Medium))
@@ -129,21 +188,16 @@ LabelView::LabelView(LabelModel& model, Theme& theme, bool compact, Pointer poin
     , lineMetrics_(lineFont_)
     , textWidth_(textMetrics_.horizontalAdvance(model.text()))
     , shapedText_(compact ? ShapedText() : shape(model.text(), textFont_))
-    , here_(showsPointer_ && model.isHere() ? 1 : 0)
-    , angle_(model.arrowAngle().value_or(0))
-    , angleShown_(model.arrowAngle().has_value())
-    , fill_(DistanceBar::filledWidth(model.distanceFill(), 1))
-    , glyph_(glyphFor())
-    , fadingGlyph_(glyph_)
-    , paintedFill_(fill_)
-    , paintedAngle_(angle_)
-    , hereAnimation_(makeAnimation("isHere", 150, easeInOut(), here_, &LabelView::repaintAll))
-    , lineAnimation_(makeAnimation("mouseOnName", 150, easeInOut(), line_, &LabelView::repaintAll))
-    , fillAnimation_(makeAnimation("distanceFill", 100, QEasingCurve::Linear, fill_, &LabelView::fillFrame))
-    , angleAnimation_(makeAnimation("arrowAngle", 80, QEasingCurve::Linear, angle_, &LabelView::angleFrame))
-    , glyphAnimation_(makeAnimation("glyph", 0, QEasingCurve::Linear, glyphMix_, &LabelView::repaintGlyph))
+    , sprites_(glyphFrame_.size(), glyphBox(QRectF(QPointF(0, 0), glyphFrame_.size())),
+               QSizeF(barWidth_, barHeight))
 {
     setAttribute(Qt::WA_TranslucentBackground);
+    here_.value = showsPointer_ && model.isHere() ? 1 : 0;
+    angle_.value = model.arrowAngle().value_or(0);
+    angleShown_ = model.arrowAngle().has_value();
+    fill_.value = DistanceBar::filledWidth(model.distanceFill(), 1);
+    glyph_ = fadingGlyph_ = glyphFor();
+    glyphMix_.value = 1;
     followLine();
 
     if (showsPointer_) {
@@ -152,7 +206,12 @@ LabelView::LabelView(LabelModel& model, Theme& theme, bool compact, Pointer poin
         connect(&model_, &LabelModel::distanceFillChanged, this, &LabelView::followFill);
         connect(&model_, &LabelModel::arrowAngleChanged, this, &LabelView::followAngle);
     }
-    connect(&theme_, &Theme::activeChanged, this, qOverload<>(&QWidget::update));
+    connect(&theme_, &Theme::activeChanged, this, &LabelView::followTheme);
+}
+
+LabelView::~LabelView()
+{
+    clock_.forget(*this);
 }
 
 LabelView::ShapedText LabelView::shape(const QString& text, const QFont& font)
@@ -167,97 +226,126 @@ LabelView::ShapedText LabelView::shape(const QString& text, const QFont& font)
     return {layout.glyphRuns(), line.isValid() ? line.ascent() : 0};
 }
 
-QVariantAnimation* LabelView::makeAnimation(const char* name, int milliseconds, const QEasingCurve& curve,
-                                            double& value, void (LabelView::*onFrame)())
+bool LabelView::isAnimating() const
 {
-    auto* animation = new QVariantAnimation(this);
-    animation->setObjectName(QLatin1String(name));
-    animation->setDuration(milliseconds);
-    animation->setEasingCurve(curve);
-    connect(animation, &QVariantAnimation::valueChanged, this, [this, &value, onFrame](const QVariant& v) {
-        value = v.toDouble();
-        (this->*onFrame)();
-    });
-    return animation;
+    return here_.running || line_.running || fill_.running || angle_.running || glyphMix_.running;
 }
 
-void LabelView::repaintAll()
+void LabelView::animate(Animated& value, double to, int milliseconds, Curve curve)
 {
-    update();
-}
-
-void LabelView::repaintGlyph()
-{
-    repaintPart(glyphPart_);
-}
-
-// Frames that move the picture by less than can be seen are left out, but
-// never the last one, so that a change always ends on its goal.
-void LabelView::fillFrame()
-{
-    if (fill_ != paintedFill_
-        && (fill_ == fillAnimation_->endValue().toDouble() || visible(std::abs(fill_ - paintedFill_) * barWidth_)))
-        repaintPart(barPart_);
-}
-
-void LabelView::angleFrame()
-{
-    if (angle_ != paintedAngle_
-        && (angle_ == angleAnimation_->endValue().toDouble()
-            || visible(std::abs(angle_ - paintedAngle_) * arrowReach_)))
-        repaintPart(glyphPart_);
-}
-
-void LabelView::repaintPart(const QRect& part)
-{
-    // One rectangle costs less to draw and to send than two small ones.
-    pendingPart_ |= part;
-    update(pendingPart_);
-}
-
-void LabelView::animate(QVariantAnimation* animation, double& value, double to)
-{
-    animation->stop();
     // Nothing to move when hidden, or when the screen already shows the goal.
-    if (!isVisible() || value == to) {
-        value = to;
+    if (!isVisible() || value.value == to) {
+        value.value = to;
+        value.running = false;
+        wake();
         return;
     }
-    // From what is on screen, so an interrupted animation carries on smoothly.
-    {
-        // A stopped animation reports a new end as its value at once, a
-        // frame that start() takes back again.
-        const QSignalBlocker quiet(animation);
-        animation->setStartValue(value);
-        animation->setEndValue(to);
-    }
-    animation->start();
-}
-
-double LabelView::settled(const QVariantAnimation& animation, double value)
-{
-    return animation.state() == QAbstractAnimation::Stopped ? value : animation.endValue().toDouble();
+    // From what is on screen, so an interrupted change carries on smoothly.
+    value.change = {value.value, to, clock_.now(), double(milliseconds), curve};
+    value.running = true;
+    clock_.wake(*this);
 }
 
 bool LabelView::visible(double distance) const
 {
     // Written so that a NaN counts as not visible.
-    return distance * devicePixelRatioF() >= smallestVisibleMove;
+    return distance * ratio_ >= smallestVisibleMove;
 }
 
 void LabelView::settle()
 {
-    for (QVariantAnimation* animation :
-         {hereAnimation_, lineAnimation_, fillAnimation_, angleAnimation_, glyphAnimation_}) {
-        if (animation->state() != QAbstractAnimation::Stopped)
-            animation->setCurrentTime(animation->duration());
+    for (Animated* a : {&here_, &line_, &fill_, &angle_, &glyphMix_}) {
+        if (a->running) {
+            a->value = a->change.to;
+            a->running = false;
+        }
     }
+}
+
+void LabelView::showEvent(QShowEvent* event)
+{
+    ratio_ = devicePixelRatioF();
+    QWidget::showEvent(event);
 }
 
 void LabelView::hideEvent(QHideEvent* event)
 {
     settle();
+    pending_ = stale_ = {};
     QWidget::hideEvent(event);
+}
+
+void LabelView::wake()
+{
+    if (isVisible())
+        clock_.wake(*this);
+}
+
+bool LabelView::advance(double now)
+{
+    for (Animated* a : {&here_, &line_, &fill_, &angle_, &glyphMix_}) {
+        if (a->running) {
+            a->value = a->change.valueAt(now);
+            a->running = a->change.runsAt(now);
+        }
+    }
+    const BackgroundKey background = backgroundKey();
+    const IndicatorKey indicator = indicatorKey();
+    if (background != shownBackground_) {
+        pending_ = rect();
+    } else {
+        if (!indicator.sameGlyph(shownIndicator_))
+            pending_ |= glyphPart_;
+        if (showsPointer_ && !indicator.sameBar(shownIndicator_))
+            pending_ |= barPart_;
+    }
+    return isAnimating();
+}
+
+void LabelView::presentFrame()
+{
+    if (!isVisible()) {
+        pending_ = {};
+        return;
+    }
+    const QRect part = pending_ & rect();
+    pending_ = {};
+    if (!part.isEmpty()) {
+        if (surface_ && surface_->presentsDirectly()) {
+            QImage& frame = frameFor(part.size());
+            {
+                QPainter p(&frame);
+                p.translate(-part.topLeft());
+                compose(p, part);
+            }
+            surface_->present(frame, mapTo(window(), part.topLeft()));
+            stale_ |= part;
+        } else {
+            update(part);
+        }
+    }
+    // Once the change has ended the toolkit draws what went past it, so
+    // that it has the picture to show again when asked.
+    if (!isAnimating() && !stale_.isEmpty()) {
+        update(stale_);
+        stale_ = {};
+    }
+}
+
+QImage& LabelView::frameFor(QSize size)
+{
+    const QSize pixels = (QSizeF(size) * ratio_).toSize();
+    // A frame is one of a few sizes (the glyph, the bar, both, the whole
+    // badge); an image kept for each keeps its paint engine too.
+    for (QImage& frame : frames_) {
+        if (frame.size() == pixels && frame.devicePixelRatio() == ratio_)
+            return frame;
+    }
+    if (frames_.size() >= 4)
+        frames_.erase(frames_.begin());
+    frames_.emplace_back(pixels, QImage::Format_ARGB32_Premultiplied);
+    frames_.back().setDevicePixelRatio(ratio_);
+    return frames_.back();
 }
 
 LabelView::Glyph LabelView::glyphFor() const
@@ -271,8 +359,8 @@ LabelView::Glyph LabelView::glyphFor() const
 
 void LabelView::followHere()
 {
-    animate(hereAnimation_, here_, model_.isHere() ? 1 : 0);
-    followGlyph(*hereAnimation_);
+    animate(here_, model_.isHere() ? 1 : 0, hereMs, Curve::easeInOut);
+    followGlyph(hereMs, Curve::easeInOut);
     followLine();
 }
 
@@ -282,17 +370,17 @@ void LabelView::followAngle()
     if (angle) {
         if (!angleShown_) {
             // An arrow that appears starts at its angle; only a turn is animated.
-            angleAnimation_->stop();
-            angle_ = *angle;
-            repaintPart(glyphPart_);
-        } else if (visible(std::abs(*angle - settled(*angleAnimation_, angle_)) * arrowReach_)) {
+            angle_.value = *angle;
+            angle_.running = false;
+            wake();
+        } else if (visible(std::abs(*angle - angle_.settled()) * arrowReach_)) {
             // The turn as animated, the long way round for a jump past ±π.
-            animate(angleAnimation_, angle_, *angle);
+            animate(angle_, *angle, angleMs, Curve::linear);
         }
     }
     // Without an angle the last one stays, for the arrow fading out.
     angleShown_ = angle.has_value();
-    followGlyph(*angleAnimation_);
+    followGlyph(angleMs, Curve::linear);
 }
 
 void LabelView::followFill()
@@ -300,22 +388,25 @@ void LabelView::followFill()
     const double to = DistanceBar::filledWidth(model_.distanceFill(), 1);
     // Against the bar on screen, not the model's last value, so that small
     // steps add up until they show.
-    if (visible(std::abs(to - settled(*fillAnimation_, fill_)) * barWidth_))
-        animate(fillAnimation_, fill_, to);
+    if (visible(std::abs(to - fill_.settled()) * barWidth_))
+        animate(fill_, to, fillMs, Curve::linear);
 }
 
-void LabelView::followGlyph(const QVariantAnimation& cause)
+void LabelView::followTheme()
+{
+    wake();
+}
+
+void LabelView::followGlyph(int milliseconds, Curve curve)
 {
     const Glyph wanted = glyphFor();
     if (wanted == glyph_)
         return;
     fadingGlyph_ = glyph_;
     glyph_ = wanted;
-    glyphMix_ = 0;
-    glyphAnimation_->setDuration(cause.duration());
-    glyphAnimation_->setEasingCurve(cause.easingCurve());
-    animate(glyphAnimation_, glyphMix_, 1);
-    repaintPart(glyphPart_);
+    glyphMix_.value = 0;
+    glyphMix_.running = false;
+    animate(glyphMix_, 1, milliseconds, curve);
 }
 
 void LabelView::followLine()
@@ -334,9 +425,9 @@ void LabelView::followLine()
         // A hidden line keeps its text while it fades out.
         if (shown != lineShown_) {
             lineShown_ = shown;
-            animate(lineAnimation_, line_, shown ? 1 : 0);
+            animate(line_, shown ? 1 : 0, lineMs, Curve::easeInOut);
         }
-        update();
+        wake();
     }
 
     const double contentWidth = compact_
@@ -350,136 +441,195 @@ void LabelView::followLine()
     Q_EMIT fittingSizeChanged(size);
 }
 
+LabelView::BackgroundKey LabelView::backgroundKey() const
+{
+    BackgroundKey key{fadeStep(here_.value), theme_.active(), 0, {}, size(), ratio_};
+    if (!compact_) {
+        key.line = fadeStep(line_.value);
+        if (key.line > 0)
+            key.lineText = lineText_;
+    }
+    return key;
+}
+
+LabelView::IndicatorKey LabelView::indicatorKey() const
+{
+    IndicatorKey key;
+    key.glyph = glyph_;
+    key.mix = fadeStep(glyphMix_.value);
+    key.fading = key.mix < fadeSteps ? fadingGlyph_ : glyph_;
+    if (key.glyph == Glyph::arrow || key.fading == Glyph::arrow)
+        key.arrow = BadgeSprites::arrowStep(angle_.value);
+    key.pixelRatio = ratio_;
+    if (showsPointer_) {
+        key.active = theme_.active();
+        key.fill = int(std::lround(fill_.value * barWidth_ * key.pixelRatio * 4));
+    }
+    return key;
+}
+
 void LabelView::paintEvent(QPaintEvent* event)
 {
-    const QRect dirty = event->rect();
-    pendingPart_ = {};
+    // The toolkit paints afresh whenever the view moves to a screen of
+    // another scale.
+    ratio_ = devicePixelRatioF();
+    const QRect part = event->rect();
     QPainter p(this);
-    p.drawImage(QPointF(0, 0), background());
+    compose(p, part);
+}
 
-    p.setRenderHint(QPainter::Antialiasing);
-    if (dirty.intersects(glyphPart_)) {
-        if (glyphMix_ < 1)
-            paintGlyph(p, fadingGlyph_, 1 - glyphMix_);
-        paintGlyph(p, glyph_, glyphMix_);
-        paintedAngle_ = angle_;
+void LabelView::compose(QPainter& p, const QRect& part)
+{
+    const BackgroundKey backgroundNow = backgroundKey();
+    const IndicatorKey indicator = indicatorKey();
+    sprites_.setPixelRatio(indicator.pixelRatio);
+    sprites_.setColour(theme_.active());
+
+    // The frame replaces what was there: the view is translucent.
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    const double ratio = indicator.pixelRatio;
+    const QRect source(QRectF(QRectF(part).topLeft() * ratio, QRectF(part).size() * ratio).toAlignedRect());
+    p.drawImage(QRectF(part), background(), source);
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+
+    if (part.intersects(glyphPart_)) {
+        const double mixed = fadeOf(indicator.mix);
+        if (indicator.mix < fadeSteps)
+            paintGlyph(p, indicator.fading, 1 - mixed, indicator.arrow);
+        paintGlyph(p, indicator.glyph, mixed, indicator.arrow);
     }
-    if (showsPointer_ && dirty.intersects(barPart_)) {
-        DistanceBar{fill_, theme_.active(), barWidth_, barHeight}.paintFill(p, barTopLeft_);
-        p.drawImage(barTopLeft_, rimImage());
-        paintedFill_ = fill_;
+    if (showsPointer_ && part.intersects(barPart_)) {
+        const QImage& filled = sprites_.fill(indicator.fill);
+        if (!filled.isNull())
+            p.drawImage(barTopLeft_, filled);
+        p.drawImage(barTopLeft_, sprites_.rim());
+    }
+
+    // A part drawn whole is on screen as the keys say.
+    if (part.contains(rect()))
+        shownBackground_ = backgroundNow;
+    if (part.contains(glyphPart_)) {
+        shownIndicator_.glyph = indicator.glyph;
+        shownIndicator_.fading = indicator.fading;
+        shownIndicator_.mix = indicator.mix;
+        shownIndicator_.arrow = indicator.arrow;
+        shownIndicator_.pixelRatio = indicator.pixelRatio;
+    }
+    if (part.contains(barPart_)) {
+        shownIndicator_.fill = indicator.fill;
+        shownIndicator_.active = indicator.active;
+        shownIndicator_.pixelRatio = indicator.pixelRatio;
     }
 }
 
 const QImage& LabelView::background()
 {
-    BackgroundKey key{here_, theme_.active(), 0, {}, size(), devicePixelRatioF()};
-    if (!compact_) {
-        key.line = line_;
-        if (line_ > 0)
-            key.lineText = lineText_;
-    }
+    const BackgroundKey key = backgroundKey();
     if (key != backgroundKey_) {
-        background_ = transparentImage(size(), key.pixelRatio);
-        QPainter p(&background_);
-        paintBackground(p);
-        backgroundKey_ = std::move(key);
+        if (background_.size() != key.size * key.pixelRatio || background_.devicePixelRatio() != key.pixelRatio) {
+            background_ = transparentImage(key.size, key.pixelRatio);
+            makeMasks();
+            textLayer_ = lineLayer_ = QImage();
+            lineLayerText_.clear();
+        }
+        paintBackground(key);
+        backgroundKey_ = key;
     }
     return background_;
 }
 
-void LabelView::paintBackground(QPainter& p) const
+void LabelView::makeMasks()
 {
-    p.setRenderHint(QPainter::Antialiasing);
-    const QColor& active = theme_.active();
     const QRectF pill = QRectF(rect());
     QPainterPath fill;
     fill.addRoundedRect(pill, pillRadius, pillRadius);
-    p.fillPath(fill, mix(QColor::fromRgbF(0, 0, 0, 0.6f), withAlpha(active, 0.85), here_));
-    // The 1-wide border wholly inside the pill's edge, filled as the ring it
-    // covers, which costs less than stroking it.
+    // The 1-wide border wholly inside the pill's edge.
     QPainterPath border = fill;
     border.setFillRule(Qt::OddEvenFill);
     border.addRoundedRect(pill.adjusted(1, 1, -1, -1), pillRadius - 1, pillRadius - 1);
-    p.fillPath(border, QColor::fromRgbF(1, 1, 1, float(mix(0.18, 0.65, here_))));
+    const auto coverage = [this](const QPainterPath& path) {
+        QImage image = transparentImage(size(), ratio_);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.fillPath(path, Qt::white);
+        p.end();
+        return image.convertToFormat(QImage::Format_Alpha8);
+    };
+    pillMask_ = coverage(fill);
+    ringMask_ = coverage(border);
+}
 
+void LabelView::paintBackground(const BackgroundKey& key)
+{
+    const double here = fadeOf(key.here);
+    const QColor& active = key.active;
+    paintPill(background_, pillMask_, ringMask_,
+              premultiplied(mix(QColor::fromRgbF(0, 0, 0, 0.6f), withAlpha(active, 0.85), here)),
+              premultiplied(QColor::fromRgbF(1, 1, 1, float(mix(0.18, 0.65, here)))));
+
+    QPainter p(&background_);
     if (showsPointer_)
-        DistanceBar{fill_, active, barWidth_, barHeight}.paintTrack(p, barTopLeft_);
+        p.drawImage(barTopLeft_, sprites_.track());
 
     if (!compact_) {
+        p.setRenderHint(QPainter::Antialiasing);
         const double left = paddingFor(compact_) + indicatorWidth(barWidth_) + contentSpacing;
-        paintText(p, QRectF(left, 0, width() - paddingFor(compact_) - left, pillHeight));
+        paintText(p, QRectF(left, 0, width() - paddingFor(compact_) - left, pillHeight), fadeOf(key.line));
     }
 }
 
-void LabelView::paintText(QPainter& p, const QRectF& column) const
+QImage LabelView::textLayer(const ShapedText& text, const QRectF& column) const
 {
+    // Glyphs land on whole rows of pixels, so a line drawn once with its
+    // baseline on a whole row and then moved by whole rows is what drawing
+    // it afresh at each place would give.
+    QImage layer = transparentImage(size(), ratio_);
+    QPainter p(&layer);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setClipRect(column);
+    p.setPen(Qt::white);
+    for (const QGlyphRun& run : text.runs)
+        p.drawGlyphRun(QPointF(column.left(), layerBaseline - text.ascent), run);
+    return layer;
+}
+
+void LabelView::paintText(QPainter& p, const QRectF& column, double line)
+{
+    if (textLayer_.isNull())
+        textLayer_ = textLayer(shapedText_, column);
+    if (line > 0 && lineLayerText_ != lineText_) {
+        lineLayer_ = textLayer(shapedLine_, column);
+        lineLayerText_ = lineText_;
+    }
     // The column stays centred while the second line grows in or out.
-    const double height = textMetrics_.height() + line_ * (lineSpacing + lineMetrics_.height());
+    const double height = textMetrics_.height() + line * (lineSpacing + lineMetrics_.height());
     const double top = (pillHeight - height) / 2;
-    const auto draw = [&p](const ShapedText& text, QPointF baseline) {
-        for (const QGlyphRun& run : text.runs)
-            p.drawGlyphRun(baseline - QPointF(0, text.ascent), run);
+    const auto draw = [&](const QImage& layer, double baseline) {
+        const double rows = std::round(baseline * ratio_) - layerBaseline * ratio_;
+        p.drawImage(QPointF(0, rows / ratio_), layer);
     };
 
     p.save();
     // A line fading out may be wider than the pill has already become.
     p.setClipRect(column);
-    p.setPen(Qt::white);
-    draw(shapedText_, QPointF(column.left(), top + textMetrics_.ascent()));
-    if (line_ > 0) {
-        p.setOpacity(0.75 * line_);
-        draw(shapedLine_, QPointF(column.left(), top + textMetrics_.height() + lineSpacing + lineMetrics_.ascent()));
+    draw(textLayer_, top + textMetrics_.ascent());
+    if (line > 0) {
+        p.setOpacity(0.75 * line);
+        draw(lineLayer_, top + textMetrics_.height() + lineSpacing + lineMetrics_.ascent());
     }
     p.restore();
 }
 
-void LabelView::paintGlyph(QPainter& p, Glyph glyph, double opacity)
+void LabelView::paintGlyph(QPainter& p, Glyph glyph, double opacity, int arrowStep)
 {
     if (opacity <= 0)
         return;
     p.setOpacity(opacity);
-    if (glyph == Glyph::arrow) {
-        // Screen rotation is clockwise for positive degrees, the angle
-        // counter-clockwise from the right; the glyph points up to begin with.
-        p.save();
-        p.translate(glyphFrame_.center());
-        p.rotate((std::numbers::pi / 2 - angle_) * 180 / std::numbers::pi);
-        p.translate(-glyphFrame_.center());
-        p.fillPath(arrowOutline_, Qt::white);
-        p.restore();
-    } else {
-        p.drawImage(glyphFrame_.topLeft(), glyphImage(glyph));
-    }
+    const QImage& image = glyph == Glyph::arrow ? sprites_.arrow(arrowStep)
+        : glyph == Glyph::cursor                ? sprites_.cursor()
+                                                : sprites_.monitor();
+    p.drawImage(glyphFrame_.topLeft(), image);
     p.setOpacity(1);
-}
-
-const QImage& LabelView::glyphImage(Glyph glyph)
-{
-    QImage& image = glyph == Glyph::cursor ? cursorImage_ : monitorImage_;
-    const double pixelRatio = devicePixelRatioF();
-    if (image.isNull() || image.devicePixelRatio() != pixelRatio) {
-        image = transparentImage(glyphFrame_.size(), pixelRatio);
-        QPainter p(&image);
-        const QRectF box = glyphBox(glyphFrame_.translated(-glyphFrame_.topLeft()));
-        if (glyph == Glyph::cursor)
-            Glyphs::cursorClick(p, box, Qt::white);
-        else
-            Glyphs::monitor(p, box, Qt::white);
-    }
-    return image;
-}
-
-const QImage& LabelView::rimImage()
-{
-    const double pixelRatio = devicePixelRatioF();
-    if (rimImage_.isNull() || rimImage_.devicePixelRatio() != pixelRatio) {
-        rimImage_ = transparentImage(QSizeF(barWidth_, barHeight), pixelRatio);
-        QPainter p(&rimImage_);
-        p.setRenderHint(QPainter::Antialiasing);
-        DistanceBar{0, {}, barWidth_, barHeight}.paintRim(p, QPointF(0, 0));
-    }
-    return rimImage_;
 }
 
 } // namespace vantora

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "presentation/BadgeSprites.h"
+#include "presentation/FrameClock.h"
+#include "presentation/Tween.h"
+
 #include <QColor>
 #include <QFont>
 #include <QFontMetricsF>
@@ -12,22 +16,25 @@
 #include <QString>
 #include <QWidget>
 
-class QEasingCurve;
-class QVariantAnimation;
+#include <vector>
 
 namespace vantora {
 
+class FloatingSurface;
 class LabelModel;
 class Theme;
 
 // One badge: a capsule holding a glyph over a distance bar and, unless
 // compact, the display's label with a line naming the display that holds
-// the pointer. Drawn from the model and the theme; it repaints only when
-// one of them announces a change, and while a change animates.
+// the pointer. Drawn from the model and the theme; it draws only when one of
+// them announces a change, and while a change animates.
 //
-// A change too small to see on screen (a bar that would move by less than a
-// quarter of a pixel, an arrow whose farthest point would) is not drawn; the
-// steps left out add up until they can be seen.
+// Changes animate on the frame clock shared by all badges. A frame draws
+// only the parts whose picture changed by a visible amount (an arrow turned
+// by a step, a bar grown by a quarter pixel); the steps left out add up
+// until they can be seen. Where the surface can take a picture directly, a
+// frame goes to it without the toolkit's repaint; the toolkit catches up
+// once the change has ended.
 //
 // The view keeps its own fitting size: it fixes itself to it and announces
 // every change, so the window hosting it can follow. Animations run only
@@ -37,19 +44,17 @@ class Theme;
 // which display it is: the monitor glyph on the plain pill, no bar, and none
 // of the model's pointer values.
 //
-// The model and the theme must outlive the view.
-class LabelView : public QWidget
+// The model, the theme and the clock must outlive the view.
+class LabelView : public QWidget, private FrameClock::Client
 {
     Q_OBJECT
 
 public:
     enum class Pointer { shown, unknown };
 
-    LabelView(LabelModel& model, Theme& theme, bool compact, Pointer pointer, QWidget* parent = nullptr);
-    LabelView(LabelModel& model, Theme& theme, bool compact, QWidget* parent = nullptr)
-        : LabelView(model, theme, compact, Pointer::shown, parent)
-    {
-    }
+    LabelView(LabelModel& model, Theme& theme, FrameClock& clock, bool compact, Pointer pointer = Pointer::shown,
+              QWidget* parent = nullptr);
+    ~LabelView() override;
 
     const LabelModel& model() const { return model_; }
     bool compact() const { return compact_; }
@@ -59,11 +64,19 @@ public:
     QSize sizeHint() const override { return fittingSize_; }
     QSize minimumSizeHint() const override { return fittingSize_; }
 
+    // Where frames go past the toolkit; none by default. It must outlive the
+    // view or be unset first.
+    void setSurface(FloatingSurface* surface) { surface_ = surface; }
+
+    // Whether a change is still animating.
+    bool isAnimating() const;
+
 Q_SIGNALS:
     void fittingSizeChanged(QSize size);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 private:
@@ -79,59 +92,85 @@ private:
     };
     static ShapedText shape(const QString& text, const QFont& font);
 
-    // What the pill, the bar's track and the text were last drawn from.
+    // A value on screen and the change it is making, if any.
+    struct Animated
+    {
+        double value = 0;
+        Tween change;
+        bool running = false;
+
+        // Where the value comes to rest: the end of a running change.
+        double settled() const { return running ? change.to : value; }
+    };
+
+    // What the pill, the bar's track and the text are drawn from; the
+    // animated values in steps finer than can be seen.
     struct BackgroundKey
     {
-        double here = -1;
+        int here = -1;
         QColor active;
-        double line = -1;
+        int line = -1;
         QString lineText;
         QSize size;
         double pixelRatio = 0;
 
         bool operator==(const BackgroundKey&) const = default;
     };
+    // What the glyph and the bar are drawn from.
+    struct IndicatorKey
+    {
+        Glyph glyph = Glyph::monitor;
+        Glyph fading = Glyph::monitor;
+        int mix = -1;
+        int arrow = -1;
+        int fill = -1;
+        QColor active;
+        double pixelRatio = 0;
 
-    // An animation of value; onFrame follows every value it takes.
-    QVariantAnimation* makeAnimation(const char* name, int milliseconds, const QEasingCurve& curve, double& value,
-                                     void (LabelView::*onFrame)());
-    void animate(QVariantAnimation* animation, double& value, double to);
-    // Where the picture of value comes to rest: the end of a running change.
-    static double settled(const QVariantAnimation& animation, double value);
+        bool operator==(const IndicatorKey&) const = default;
+        bool sameGlyph(const IndicatorKey& other) const;
+        bool sameBar(const IndicatorKey& other) const;
+    };
+
+    bool advance(double now) override;
+    void presentFrame() override;
+    QImage& frameFor(QSize size);
+
+    void animate(Animated& value, double to, int milliseconds, Curve curve);
     // Whether a move by this many logical pixels shows on screen.
     bool visible(double distance) const;
     void settle();
-
-    // Frames of the animations: each repaints what its value changes.
-    void repaintAll();
-    void repaintGlyph();
-    void fillFrame();
-    void angleFrame();
-    // Repaints part of the indicator; parts asked for before the next paint
-    // are drawn as one rectangle.
-    void repaintPart(const QRect& part);
+    // Asks the clock for a frame, which draws whatever changed.
+    void wake();
 
     void followHere();
     void followAngle();
     void followFill();
+    void followTheme();
     // Follows the glyph the model asks for, cross-fading with the curve and
     // duration of the change that caused it.
-    void followGlyph(const QVariantAnimation& cause);
+    void followGlyph(int milliseconds, Curve curve);
     // Follows the second text line and the fitting size.
     void followLine();
     Glyph glyphFor() const;
 
+    BackgroundKey backgroundKey() const;
+    IndicatorKey indicatorKey() const;
+    // Draws the picture as the keys say, within a part of the view.
+    void compose(QPainter& painter, const QRect& part);
     const QImage& background();
-    void paintBackground(QPainter& painter) const;
-    void paintText(QPainter& painter, const QRectF& column) const;
-    void paintGlyph(QPainter& painter, Glyph glyph, double opacity);
-    const QImage& glyphImage(Glyph glyph);
-    const QImage& rimImage();
+    void paintBackground(const BackgroundKey& key);
+    void makeMasks();
+    void paintText(QPainter& painter, const QRectF& column, double line);
+    QImage textLayer(const ShapedText& text, const QRectF& column) const;
+    void paintGlyph(QPainter& painter, Glyph glyph, double opacity, int arrowStep);
 
     LabelModel& model_;
     Theme& theme_;
+    FrameClock& clock_;
     const bool compact_;
     const bool showsPointer_;
+    FloatingSurface* surface_ = nullptr;
 
     // Where the indicator's parts lie; they never move.
     const double barWidth_;
@@ -139,7 +178,6 @@ private:
     const QPointF barTopLeft_;
     const QRect glyphPart_;
     const QRect barPart_;
-    const QPainterPath arrowOutline_;
     const double arrowReach_;
 
     QFont textFont_;
@@ -154,35 +192,40 @@ private:
     bool lineShown_ = false;
     QSize fittingSize_;
 
+    BadgeSprites sprites_;
+    // The coverage of the pill and of its border, tinted as the pointer
+    // comes and goes.
+    QImage pillMask_;
+    QImage ringMask_;
+    // The label and the second line, drawn once each.
+    QImage textLayer_;
+    QImage lineLayer_;
+    QString lineLayerText_;
     // Everything but the glyph, the bar's fill and its rim, which change
     // from frame to frame while the pointer moves.
     QImage background_;
     BackgroundKey backgroundKey_;
-    // The glyphs that never turn and the bar's rim, drawn once.
-    QImage cursorImage_;
-    QImage monitorImage_;
-    QImage rimImage_;
-    // The part of the indicator waiting to be repainted.
-    QRect pendingPart_;
+    // The picture of the indicator on screen, and of the whole view.
+    IndicatorKey shownIndicator_;
+    BackgroundKey shownBackground_;
+    // What the next frame draws.
+    QRect pending_;
+    // Drawn past the toolkit, which has yet to draw it itself.
+    QRect stale_;
+    // Where frames are composed, kept from one to the next.
+    std::vector<QImage> frames_;
+    // Device pixels a point where the view is shown.
+    double ratio_ = 1;
 
-    // What is on screen, moving towards the model while an animation runs.
-    double here_ = 0;
-    double angle_ = 0;
+    // What is on screen, moving towards the model while a change runs.
+    Animated here_;
+    Animated angle_;
     bool angleShown_ = false;
-    double fill_ = 0;
-    double line_ = 0;
+    Animated fill_;
+    Animated line_;
     Glyph glyph_ = Glyph::monitor;
     Glyph fadingGlyph_ = Glyph::monitor;
-    double glyphMix_ = 1;
-    // The fill and the angle as last painted.
-    double paintedFill_ = 0;
-    double paintedAngle_ = 0;
-
-    QVariantAnimation* hereAnimation_;
-    QVariantAnimation* lineAnimation_;
-    QVariantAnimation* fillAnimation_;
-    QVariantAnimation* angleAnimation_;
-    QVariantAnimation* glyphAnimation_;
+    Animated glyphMix_;
 };
 
 } // namespace vantora

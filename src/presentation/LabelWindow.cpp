@@ -18,14 +18,16 @@ constexpr double cornerInset = 16;
 
 } // namespace
 
-LabelWindow::LabelWindow(DisplayInfo info, bool compact, Defaults& defaults, Theme& theme, LabelView::Pointer pointer)
+LabelWindow::LabelWindow(DisplayInfo info, bool compact, Defaults& defaults, Theme& theme, FrameClock& clock,
+                         LabelView::Pointer pointer)
     : info_(std::move(info))
     , defaults_(defaults)
     , model_(std::make_unique<LabelModel>(info_.badgeText()))
-    , view_(new LabelView(*model_, theme, compact, pointer, this))
+    , view_(new LabelView(*model_, theme, clock, compact, pointer, this))
 {
     setWindowTitle(QStringLiteral("Vantora Badge"));
     surface_ = info_.screen()->floatingSurface(*this, /*clickThrough=*/true);
+    view_->setSurface(surface_.get());
 
     const QSize fitting = view_->fittingSize();
     const Size size{double(fitting.width()), double(fitting.height())};
@@ -47,7 +49,7 @@ LabelWindow::LabelWindow(DisplayInfo info, bool compact, Defaults& defaults, The
 
 LabelWindow::~LabelWindow()
 {
-    // The view observes the model; it goes first.
+    // The view observes the model and draws on the surface; it goes first.
     delete view_;
 }
 

@@ -14,8 +14,9 @@
 
 namespace vantora {
 
-class FloatingSurface;
 class Defaults;
+class FloatingSurface;
+class FrameClock;
 class LabelModel;
 class Theme;
 
@@ -32,7 +33,8 @@ class LabelWindow : public QWidget
 public:
     // Configured and placed, not yet on screen. The place is remembered in
     // defaults; the badge draws in the theme's colour. Both outlive it.
-    LabelWindow(DisplayInfo info, bool compact, Defaults& defaults, Theme& theme,
+    // The badge animates on the clock, which outlives it too.
+    LabelWindow(DisplayInfo info, bool compact, Defaults& defaults, Theme& theme, FrameClock& clock,
                 LabelView::Pointer pointer = LabelView::Pointer::shown);
     ~LabelWindow() override;
 

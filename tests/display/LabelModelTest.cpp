@@ -1,4 +1,5 @@
 #include "display/LabelModel.h"
+#include "presentation/FrameClock.h"
 #include "presentation/LabelView.h"
 #include "presentation/Theme.h"
 #include "support/FreshDefaults.h"
@@ -206,7 +207,8 @@ TEST(LabelModel, AnUnchangedUpdateAllocatesNothing)
     LabelModel model(QStringLiteral("Main"));
     // Observed the way a badge is observed.
     Theme theme(test::defaults());
-    LabelView view(model, theme, false);
+    FrameClock clock;
+    LabelView view(model, theme, clock, false);
     const Name pointerOn = QStringLiteral("Left · #0001 · 1920×1080");
     model.update(false, pointerOn, 0.5, 2.0);
     const Name sameName = QString(*pointerOn); // equal text, shared data

@@ -1,5 +1,6 @@
 #include "display/LabelModel.h"
 #include "presentation/DistanceBar.h"
+#include "presentation/FrameClock.h"
 #include "presentation/LabelView.h"
 #include "presentation/Theme.h"
 #include "support/FreshDefaults.h"
@@ -150,6 +151,7 @@ protected:
     const QColor violet = QColor(150, 60, 220);
     Theme theme{test::defaults()};
     LabelModel model{QStringLiteral("Main · #0001 · 1920×1080")};
+    FrameClock clock;
 };
 
 TEST_F(LabelViewTest, PillTakesTheActiveColourOnlyWhereThePointerIs)
@@ -168,7 +170,7 @@ TEST_F(LabelViewTest, PillTakesTheActiveColourOnlyWhereThePointerIs)
     for (const bool compact : {false, true}) {
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(c.label) + (compact ? ", compact" : ", full"));
-            LabelView view(model, theme, compact);
+            LabelView view(model, theme, clock, compact);
             model.update(c.here, std::nullopt, 0, c.here ? std::nullopt : std::optional(1.0));
             const QImage image = render(view);
 
@@ -194,7 +196,7 @@ TEST_F(LabelViewTest, PillTakesTheActiveColourOnlyWhereThePointerIs)
 
 TEST_F(LabelViewTest, ArrowPointsAlongTheAngle)
 {
-    LabelView view(model, theme, false);
+    LabelView view(model, theme, clock, false);
     for (const double angle : {0.0, pi / 2, -pi / 2, pi, 3 * pi / 4, -pi / 6}) {
         SCOPED_TRACE(angle);
         model.update(false, QStringLiteral("Left"), 0.3, angle);
@@ -205,7 +207,7 @@ TEST_F(LabelViewTest, ArrowPointsAlongTheAngle)
 
 TEST_F(LabelViewTest, GlyphIsTheCursorHereTheArrowWithAnAngleAndTheMonitorOtherwise)
 {
-    LabelView view(model, theme, false);
+    LabelView view(model, theme, clock, false);
     const auto glyph = [&](bool here, std::optional<double> angle) {
         model.update(here, std::nullopt, 0, angle);
         return crop(render(view), fullGlyphFrame);
@@ -250,7 +252,7 @@ TEST_F(LabelViewTest, BarColoursItsShareOfTheWidth)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.fill) + (c.compact ? ", compact" : ", full"));
-        LabelView view(model, theme, c.compact);
+        LabelView view(model, theme, clock, c.compact);
         model.update(false, std::nullopt, c.fill, 0.0);
         EXPECT_EQ(colouredInBarRow(render(view), green), c.coloured);
     }
@@ -259,8 +261,8 @@ TEST_F(LabelViewTest, BarColoursItsShareOfTheWidth)
 TEST_F(LabelViewTest, CompactFormIsTheIndicatorAlone)
 {
     LabelModel other(QStringLiteral("X"));
-    LabelView view(model, theme, true);
-    LabelView otherView(other, theme, true);
+    LabelView view(model, theme, clock, true);
+    LabelView otherView(other, theme, clock, true);
     QSignalSpy sizes(&view, &LabelView::fittingSizeChanged);
     for (const bool here : {false, true}) {
         SCOPED_TRACE(here);
@@ -277,7 +279,7 @@ TEST_F(LabelViewTest, CompactFormIsTheIndicatorAlone)
 TEST_F(LabelViewTest, WithoutThePointerTheBadgeSaysOnlyWhichDisplayItIs)
 {
     LabelModel fresh(model.text());
-    LabelView usual(fresh, theme, false);
+    LabelView usual(fresh, theme, clock, false);
     const QImage monitor = crop(render(usual), fullGlyphFrame);
     // What would light the pill, turn an arrow, fill the bar and add a line
     // in the usual form.
@@ -296,7 +298,7 @@ TEST_F(LabelViewTest, WithoutThePointerTheBadgeSaysOnlyWhichDisplayItIs)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        LabelView view(model, theme, c.compact, LabelView::Pointer::unknown);
+        LabelView view(model, theme, clock, c.compact, LabelView::Pointer::unknown);
         EXPECT_EQ(view.size(), c.size);
         const QImage image = render(view);
 
@@ -343,7 +345,7 @@ TEST_F(LabelViewTest, FullWidthFollowsTheWiderTextLine)
     ASSERT_GT(cases[2].width, cases[0].width) << "the long name must widen the badge";
     ASSERT_EQ(cases[1].width, cases[0].width) << "the short name must not";
 
-    LabelView view(model, theme, false);
+    LabelView view(model, theme, clock, false);
     QSignalSpy sizes(&view, &LabelView::fittingSizeChanged);
     QSize last = view.size();
     int announced = 0;
@@ -376,7 +378,7 @@ TEST_F(LabelViewTest, SecondLineIsTranslated)
     } french;
     QCoreApplication::installTranslator(&french);
     const QString name = QStringLiteral("The projector in the meeting room upstairs");
-    LabelView view(model, theme, false);
+    LabelView view(model, theme, clock, false);
     model.update(false, name, 0, 0.0);
     QCoreApplication::removeTranslator(&french);
 
@@ -446,11 +448,11 @@ protected:
     // they are now.
     void expectPictureOfTheModel()
     {
-        LabelView fresh(model, theme, false);
+        LabelView fresh(model, theme, clock, false);
         EXPECT_EQ(render(view), render(fresh));
     }
 
-    LabelView view{model, theme, false};
+    LabelView view{model, theme, clock, false};
     PaintCounter paints;
 };
 
@@ -611,7 +613,7 @@ TEST_F(ShownLabelViewTest, CrossingTurnsOneGlyphStraightIntoTheOther)
 {
     {
         LabelModel fresh(QStringLiteral("Never sampled"));
-        LabelView never(fresh, theme, false);
+        LabelView never(fresh, theme, clock, false);
         ASSERT_GT(monitorInk(render(never)), 150) << "the monitor of a badge that has never seen the pointer";
     }
     // In turn, from the fixture's arrow: the pointer arrives, leaves for

@@ -3,6 +3,7 @@
 #include "display/PositionStore.h"
 #include "platform/Defaults.h"
 #include "platform/GlobalSpace.h"
+#include "presentation/FrameClock.h"
 #include "presentation/LabelView.h"
 #include "presentation/LabelWindow.h"
 #include "presentation/Theme.h"
@@ -36,7 +37,7 @@ protected:
     {
         screen_ = makeScreen(QStringLiteral("Projector"), 5, frame, {610, 160, 0});
         screen_->setVisibleFrame(visible);
-        return std::make_unique<LabelWindow>(*DisplayInfo::make(screen_), compact, test::defaults(), theme_);
+        return std::make_unique<LabelWindow>(*DisplayInfo::make(screen_), compact, test::defaults(), theme_, clock_);
     }
 
     // Where the pointer is, in the global space, for the toolkit's cursor.
@@ -54,6 +55,7 @@ protected:
 
     std::shared_ptr<test::FakeScreen> screen_;
     Theme theme_{test::defaults()};
+    FrameClock clock_;
 };
 
 TEST_F(LabelWindowTest, StandsInTheTopLeftCornerOfTheVisibleFrameWithoutARememberedPlace)

@@ -3,6 +3,8 @@
 #include "platform/Edid.h"
 #include "platform/QtFloatingSurface.h"
 #include "platform/WorkArea.h"
+#include "platform/x11/X11FloatingSurface.h"
+#include "platform/x11/X11FrameFlush.h"
 #include "platform/x11/X11Reply.h"
 #include "platform/x11/X11WorkArea.h"
 
@@ -29,12 +31,15 @@ public:
         DisplayNumbers numbers;
     };
 
-    X11Screen(QScreen* screen, Identity identity, Rect frame, Rect visibleFrame, std::shared_ptr<const DeskSpace> desk)
+    X11Screen(QScreen* screen, Identity identity, Rect frame, Rect visibleFrame, std::shared_ptr<const DeskSpace> desk,
+              std::optional<X11Connection> x11, std::shared_ptr<X11FrameFlush> flush)
         : screen_(screen)
         , identity_(std::move(identity))
         , frame_(frame)
         , visibleFrame_(visibleFrame)
         , desk_(std::move(desk))
+        , x11_(x11)
+        , flush_(std::move(flush))
     {
     }
 
@@ -52,8 +57,12 @@ public:
         // Override-redirect keeps the window out of the window manager's
         // hands: no decoration, no taskbar entry, no focus, on every desktop,
         // above managed windows.
-        auto surface =
-            std::make_unique<QtFloatingSurface>(content, *this, clickThrough, Qt::X11BypassWindowManagerHint);
+        std::unique_ptr<FloatingSurface> surface;
+        if (x11_)
+            surface = std::make_unique<X11FloatingSurface>(content, *this, clickThrough, *x11_, flush_);
+        else
+            surface =
+                std::make_unique<QtFloatingSurface>(content, *this, clickThrough, Qt::X11BypassWindowManagerHint);
         content.setAttribute(Qt::WA_X11DoNotAcceptFocus);
         return surface;
     }
@@ -64,6 +73,8 @@ private:
     Rect frame_;
     Rect visibleFrame_;
     std::shared_ptr<const DeskSpace> desk_;
+    std::optional<X11Connection> x11_;
+    std::shared_ptr<X11FrameFlush> flush_;
 };
 
 // A RandR monitor: where it lies in device pixels, the atom of its name, its
@@ -156,6 +167,8 @@ X11Screens::X11Screens(std::optional<X11Connection> x11, QObject* parent)
     , x11_(x11)
     , workArea_(std::make_unique<X11WorkArea>())
 {
+    if (x11_)
+        flush_ = std::make_shared<X11FrameFlush>(x11_->connection);
     // One announcement per burst: a rearrangement arrives as several screen
     // events, spread over a few event-loop turns.
     coalesce_.setSingleShot(true);
@@ -247,7 +260,7 @@ X11Screens::Layout X11Screens::build() const
         const QRect free = WorkArea::freeArea(device[i].device, workArea_->reserved(), root);
         layout.screens.push_back(std::make_shared<X11Screen>(qtScreens[qsizetype(i)], identityOf(qtScreens[qsizetype(i)], found[i]),
                                                              layout.desk->frame(i), layout.desk->fromDevice(i, free),
-                                                             layout.desk));
+                                                             layout.desk, x11_, flush_));
     }
     return layout;
 }
