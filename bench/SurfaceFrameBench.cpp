@@ -18,6 +18,7 @@
 #include "platform/PlatformSetup.h"
 #include "platform/ScreenList.h"
 #include "presentation/LabelView.h"
+#include "presentation/FrameClock.h"
 #include "presentation/LabelWindow.h"
 #include "presentation/OverlayWindow.h"
 #include "presentation/Theme.h"
@@ -146,7 +147,8 @@ int main(int argc, char* argv[])
     std::vector<double> badge;
     std::vector<double> card;
     for (int round = 0; round < rounds; ++round) {
-        LabelWindow window(*info, false, defaults, theme);
+        FrameClock clock;
+        LabelWindow window(*info, false, defaults, theme, clock);
         PaintCounter counter;
         window.installEventFilter(&counter);
         window.orderFront();

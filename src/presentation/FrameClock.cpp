@@ -1,5 +1,7 @@
 #include "presentation/FrameClock.h"
 
+#include <QTimerEvent>
+
 #include <algorithm>
 #include <cmath>
 
@@ -18,8 +20,6 @@ FrameClock::FrameClock(TimeSource time, QObject* parent)
         elapsed_.start();
         time_ = [this] { return double(elapsed_.nsecsElapsed()) / 1e6; };
     }
-    timer_.setTimerType(Qt::PreciseTimer);
-    connect(&timer_, &QTimer::timeout, this, &FrameClock::tick);
 }
 
 void FrameClock::setRefreshRate(double hertz)
@@ -28,7 +28,7 @@ void FrameClock::setRefreshRate(double hertz)
     const double rate = std::isfinite(hertz) && hertz >= 1 ? hertz : 60;
     interval_ = int(std::ceil(1000 / rate));
     if (timer_.isActive())
-        timer_.setInterval(interval_);
+        startTicking();
 }
 
 void FrameClock::wake(Client& client)
@@ -36,7 +36,7 @@ void FrameClock::wake(Client& client)
     if (std::find(awake_.begin(), awake_.end(), &client) == awake_.end())
         awake_.push_back(&client);
     if (!timer_.isActive())
-        timer_.start(interval_);
+        startTicking();
 }
 
 void FrameClock::forget(Client& client)
@@ -45,6 +45,19 @@ void FrameClock::forget(Client& client)
     std::replace(ticking_.begin(), ticking_.end(), &client, static_cast<Client*>(nullptr));
     if (awake_.empty())
         timer_.stop();
+}
+
+void FrameClock::startTicking()
+{
+    timer_.start(interval_, Qt::PreciseTimer, this);
+}
+
+void FrameClock::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() == timer_.timerId())
+        tick();
+    else
+        QObject::timerEvent(event);
 }
 
 void FrameClock::tick()
@@ -69,7 +82,7 @@ void FrameClock::tick()
     if (awake_.empty())
         timer_.stop();
     else if (!timer_.isActive())
-        timer_.start(interval_);
+        startTicking();
 }
 
 } // namespace vantora

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QBasicTimer>
 #include <QObject>
-#include <QTimer>
 
 #include <functional>
 #include <vector>
@@ -55,10 +55,17 @@ public:
     // One frame for every client that is awake, now.
     void tick();
 
+protected:
+    void timerEvent(QTimerEvent* event) override;
+
 private:
+    void startTicking();
+
     TimeSource time_;
     QElapsedTimer elapsed_;
-    QTimer timer_;
+    // A basic timer rather than a QTimer: the tick is the whole of what
+    // wakes the program 60 times a second, so even a signal less counts.
+    QBasicTimer timer_;
     int interval_ = 17;
     std::vector<Client*> awake_;
     // Clients the tick is working through; wake() adds to the next one.

@@ -2,6 +2,7 @@
 
 #include "display/LabelModel.h"
 #include "platform/FloatingSurface.h"
+#include "presentation/Blend.h"
 #include "presentation/DistanceBar.h"
 #include "presentation/Glyphs.h"
 #include "presentation/Theme.h"
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <tuple>
 
 namespace vantora {
 
@@ -37,8 +39,14 @@ const double indicatorTop = std::floor((pillHeight - indicatorHeight) / 2);
 constexpr double smallestVisibleMove = 0.25;
 // Where the text layers hold a line's baseline.
 constexpr double layerBaseline = 20;
-// Steps of the fades: finer than a colour can show.
-constexpr int fadeSteps = 64;
+// Steps of the fades. The pill's colour and the second line take few
+// enough that the pictures of a crossing are drawn once and then reused at
+// every crossing after; a step is still less than a 150 ms fade changes
+// from one frame to the next.
+constexpr int backgroundSteps = 16;
+constexpr int glyphSteps = 32;
+// The pictures of the pill kept for reuse.
+constexpr std::size_t keptBackgrounds = 40;
 
 constexpr int hereMs = 150;
 constexpr int lineMs = 150;
@@ -70,14 +78,9 @@ QColor withAlpha(QColor colour, double alpha)
     return colour;
 }
 
-int fadeStep(double value)
+int fadeStep(double value, int steps)
 {
-    return int(std::lround(std::clamp(value, 0.0, 1.0) * fadeSteps));
-}
-
-double fadeOf(int step)
-{
-    return double(step) / fadeSteps;
+    return int(std::lround(std::clamp(value, 0.0, 1.0) * steps));
 }
 
 double indicatorWidth(double barWidth)
@@ -118,19 +121,12 @@ QImage transparentImage(QSize size, double pixelRatio)
     return image;
 }
 
-// Each channel of a premultiplied pixel scaled by a/255, rounded.
-QRgb scaled(QRgb x, std::uint32_t a)
-{
-    std::uint32_t t = (x & 0xff00ffu) * a;
-    t = ((t + ((t >> 8) & 0xff00ffu) + 0x800080u) >> 8) & 0xff00ffu;
-    x = ((x >> 8) & 0xff00ffu) * a;
-    x = (x + ((x >> 8) & 0xff00ffu) + 0x800080u) & 0xff00ff00u;
-    return x | t;
-}
-
 // The pill in one colour with its border over it in another, from the
-// coverage of each: what filling their paths would draw, in one pass.
-void paintPill(QImage& target, const QImage& pill, const QImage& ring, QRgb pillColour, QRgb ringColour)
+// coverage of each: what filling their paths would draw, in one pass. Each
+// row's plain inside, where only the pill covers and covers fully, is one
+// run of a single colour.
+void paintPill(QImage& target, const QImage& pill, const QImage& ring, const std::vector<std::pair<int, int>>& inside,
+               QRgb pillColour, QRgb ringColour)
 {
     const int width = target.width();
     const int height = target.height();
@@ -138,16 +134,35 @@ void paintPill(QImage& target, const QImage& pill, const QImage& ring, QRgb pill
         auto* out = reinterpret_cast<QRgb*>(target.scanLine(y));
         const uchar* p = pill.constScanLine(y);
         const uchar* r = ring.constScanLine(y);
+        const auto [from, to] = inside[std::size_t(y)];
+        std::fill(out + from, out + to, pillColour);
         for (int x = 0; x < width; ++x) {
-            // Most of the pill is its plain inside.
-            if (r[x] == 0) {
-                out[x] = p[x] == 255 ? pillColour : scaled(pillColour, p[x]);
-                continue;
-            }
-            const QRgb border = scaled(ringColour, r[x]);
-            out[x] = border + scaled(scaled(pillColour, p[x]), 255 - qAlpha(border));
+            if (x == from)
+                x = to;
+            if (x >= width)
+                break;
+            const QRgb border = Blend::scaled(ringColour, r[x]);
+            out[x] = border + Blend::scaled(Blend::scaled(pillColour, p[x]), 255 - qAlpha(border));
         }
     }
+}
+
+// Per row, the run of pixels the pill covers fully and the ring not at all.
+std::vector<std::pair<int, int>> plainInside(const QImage& pill, const QImage& ring)
+{
+    std::vector<std::pair<int, int>> runs;
+    for (int y = 0; y < pill.height(); ++y) {
+        const uchar* p = pill.constScanLine(y);
+        const uchar* r = ring.constScanLine(y);
+        int from = 0;
+        while (from < pill.width() && !(p[from] == 255 && r[from] == 0))
+            ++from;
+        int to = from;
+        while (to < pill.width() && p[to] == 255 && r[to] == 0)
+            ++to;
+        runs.emplace_back(from, to);
+    }
+    return runs;
 }
 
 QRgb premultiplied(const QColor& colour)
@@ -187,6 +202,10 @@ LabelView::LabelView(LabelModel& model, Theme& theme, FrameClock& clock, bool co
     , textMetrics_(textFont_)
     , lineMetrics_(lineFont_)
     , textWidth_(textMetrics_.horizontalAdvance(model.text()))
+    , textHeight_(textMetrics_.height())
+    , textAscent_(textMetrics_.ascent())
+    , lineHeight_(lineMetrics_.height())
+    , lineAscent_(lineMetrics_.ascent())
     , shapedText_(compact ? ShapedText() : shape(model.text(), textFont_))
     , sprites_(glyphFrame_.size(), glyphBox(QRectF(QPointF(0, 0), glyphFrame_.size())),
                QSizeF(barWidth_, barHeight))
@@ -313,11 +332,7 @@ void LabelView::presentFrame()
     if (!part.isEmpty()) {
         if (surface_ && surface_->presentsDirectly()) {
             QImage& frame = frameFor(part.size());
-            {
-                QPainter p(&frame);
-                p.translate(-part.topLeft());
-                compose(p, part);
-            }
+            compose(frame, part);
             surface_->present(frame, mapTo(window(), part.topLeft()));
             stale_ |= part;
         } else {
@@ -443,9 +458,15 @@ void LabelView::followLine()
 
 LabelView::BackgroundKey LabelView::backgroundKey() const
 {
-    BackgroundKey key{fadeStep(here_.value), theme_.active(), 0, {}, size(), ratio_};
+    BackgroundKey key;
+    key.here = fadeStep(here_.value, backgroundSteps);
+    key.active = theme_.active();
+    key.line = 0;
+    key.size = size();
+    key.pixelRatio = ratio_;
     if (!compact_) {
-        key.line = fadeStep(line_.value);
+        key.line = fadeStep(line_.value, backgroundSteps);
+        std::tie(key.textRows, key.lineRows) = textRows(line_.value);
         if (key.line > 0)
             key.lineText = lineText_;
     }
@@ -456,8 +477,8 @@ LabelView::IndicatorKey LabelView::indicatorKey() const
 {
     IndicatorKey key;
     key.glyph = glyph_;
-    key.mix = fadeStep(glyphMix_.value);
-    key.fading = key.mix < fadeSteps ? fadingGlyph_ : glyph_;
+    key.mix = fadeStep(glyphMix_.value, glyphSteps);
+    key.fading = key.mix < glyphSteps ? fadingGlyph_ : glyph_;
     if (key.glyph == Glyph::arrow || key.fading == Glyph::arrow)
         key.arrow = BadgeSprites::arrowStep(angle_.value);
     key.pixelRatio = ratio_;
@@ -473,36 +494,43 @@ void LabelView::paintEvent(QPaintEvent* event)
     // The toolkit paints afresh whenever the view moves to a screen of
     // another scale.
     ratio_ = devicePixelRatioF();
-    const QRect part = event->rect();
+    const QRect part = event->rect() & rect();
+    QImage& frame = frameFor(part.size());
+    compose(frame, part);
     QPainter p(this);
-    compose(p, part);
+    // The frame replaces what was there: the view is translucent.
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.drawImage(part.topLeft(), frame);
 }
 
-void LabelView::compose(QPainter& p, const QRect& part)
+QPoint LabelView::devicePoint(QPointF point) const
+{
+    return {int(std::lround(point.x() * ratio_)), int(std::lround(point.y() * ratio_))};
+}
+
+void LabelView::compose(QImage& frame, const QRect& part)
 {
     const BackgroundKey backgroundNow = backgroundKey();
     const IndicatorKey indicator = indicatorKey();
     sprites_.setPixelRatio(indicator.pixelRatio);
     sprites_.setColour(theme_.active());
 
-    // The frame replaces what was there: the view is translucent.
-    p.setCompositionMode(QPainter::CompositionMode_Source);
-    const double ratio = indicator.pixelRatio;
-    const QRect source(QRectF(QRectF(part).topLeft() * ratio, QRectF(part).size() * ratio).toAlignedRect());
-    p.drawImage(QRectF(part), background(), source);
-    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    const QPoint origin = devicePoint(part.topLeft());
+    Blend::copy(frame, QPoint(0, 0), background(), QRect(origin, frame.size()));
 
     if (part.intersects(glyphPart_)) {
-        const double mixed = fadeOf(indicator.mix);
-        if (indicator.mix < fadeSteps)
-            paintGlyph(p, indicator.fading, 1 - mixed, indicator.arrow);
-        paintGlyph(p, indicator.glyph, mixed, indicator.arrow);
+        const QPoint at = devicePoint(glyphFrame_.topLeft()) - origin;
+        const double mixed = double(indicator.mix) / glyphSteps;
+        if (indicator.mix < glyphSteps)
+            Blend::over(frame, at, glyphImage(indicator.fading, indicator.arrow), 1 - mixed);
+        Blend::over(frame, at, glyphImage(indicator.glyph, indicator.arrow), mixed);
     }
     if (showsPointer_ && part.intersects(barPart_)) {
+        const QPoint at = devicePoint(barTopLeft_) - origin;
         const QImage& filled = sprites_.fill(indicator.fill);
         if (!filled.isNull())
-            p.drawImage(barTopLeft_, filled);
-        p.drawImage(barTopLeft_, sprites_.rim());
+            Blend::over(frame, at, filled);
+        Blend::over(frame, at, sprites_.rim());
     }
 
     // A part drawn whole is on screen as the keys say.
@@ -525,16 +553,29 @@ void LabelView::compose(QPainter& p, const QRect& part)
 const QImage& LabelView::background()
 {
     const BackgroundKey key = backgroundKey();
-    if (key != backgroundKey_) {
-        if (background_.size() != key.size * key.pixelRatio || background_.devicePixelRatio() != key.pixelRatio) {
-            background_ = transparentImage(key.size, key.pixelRatio);
-            makeMasks();
-            textLayer_ = lineLayer_ = QImage();
-            lineLayerText_.clear();
-        }
-        paintBackground(key);
-        backgroundKey_ = key;
+    if (key == backgroundKey_)
+        return background_;
+    backgroundKey_ = key;
+    const auto kept = std::find_if(backgrounds_.begin(), backgrounds_.end(),
+                                   [&key](const auto& entry) { return entry.first == key; });
+    if (kept != backgrounds_.end()) {
+        background_ = kept->second;
+        // The most recently used last.
+        std::rotate(kept, kept + 1, backgrounds_.end());
+        return background_;
     }
+    if (background_.size() != key.size * key.pixelRatio || background_.devicePixelRatio() != key.pixelRatio) {
+        backgrounds_.clear();
+        ratio_ = key.pixelRatio;
+        makeMasks();
+        textLayer_ = lineLayer_ = {};
+        lineLayerText_.clear();
+    }
+    background_ = transparentImage(key.size, key.pixelRatio);
+    paintBackground(key);
+    if (backgrounds_.size() >= keptBackgrounds)
+        backgrounds_.erase(backgrounds_.begin());
+    backgrounds_.emplace_back(key, background_);
     return background_;
 }
 
@@ -557,79 +598,83 @@ void LabelView::makeMasks()
     };
     pillMask_ = coverage(fill);
     ringMask_ = coverage(border);
+    pillInside_ = plainInside(pillMask_, ringMask_);
 }
 
 void LabelView::paintBackground(const BackgroundKey& key)
 {
-    const double here = fadeOf(key.here);
+    const double here = double(key.here) / backgroundSteps;
     const QColor& active = key.active;
-    paintPill(background_, pillMask_, ringMask_,
+    paintPill(background_, pillMask_, ringMask_, pillInside_,
               premultiplied(mix(QColor::fromRgbF(0, 0, 0, 0.6f), withAlpha(active, 0.85), here)),
               premultiplied(QColor::fromRgbF(1, 1, 1, float(mix(0.18, 0.65, here)))));
 
-    QPainter p(&background_);
     if (showsPointer_)
-        p.drawImage(barTopLeft_, sprites_.track());
+        Blend::over(background_, devicePoint(barTopLeft_), sprites_.track());
 
     if (!compact_) {
-        p.setRenderHint(QPainter::Antialiasing);
         const double left = paddingFor(compact_) + indicatorWidth(barWidth_) + contentSpacing;
-        paintText(p, QRectF(left, 0, width() - paddingFor(compact_) - left, pillHeight), fadeOf(key.line));
+        paintText(QRectF(left, 0, width() - paddingFor(compact_) - left, pillHeight), key);
     }
 }
 
-QImage LabelView::textLayer(const ShapedText& text, const QRectF& column) const
+LabelView::TextLayer LabelView::textLayer(const ShapedText& text, const QRectF& column) const
 {
     // Glyphs land on whole rows of pixels, so a line drawn once with its
     // baseline on a whole row and then moved by whole rows is what drawing
     // it afresh at each place would give.
     QImage layer = transparentImage(size(), ratio_);
-    QPainter p(&layer);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setClipRect(column);
-    p.setPen(Qt::white);
-    for (const QGlyphRun& run : text.runs)
-        p.drawGlyphRun(QPointF(column.left(), layerBaseline - text.ascent), run);
-    return layer;
+    {
+        QPainter p(&layer);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setClipRect(column);
+        p.setPen(Qt::white);
+        for (const QGlyphRun& run : text.runs)
+            p.drawGlyphRun(QPointF(column.left(), layerBaseline - text.ascent), run);
+    }
+    // Only its ink is kept, to be blended at every frame of a fade.
+    QRect ink;
+    for (int y = 0; y < layer.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(layer.constScanLine(y));
+        for (int x = 0; x < layer.width(); ++x) {
+            if (qAlpha(row[x]))
+                ink |= QRect(x, y, 1, 1);
+        }
+    }
+    return {layer.copy(ink), ink.topLeft()};
 }
 
-void LabelView::paintText(QPainter& p, const QRectF& column, double line)
+std::pair<int, int> LabelView::textRows(double line) const
 {
-    if (textLayer_.isNull())
-        textLayer_ = textLayer(shapedText_, column);
-    if (line > 0 && lineLayerText_ != lineText_) {
-        lineLayer_ = textLayer(shapedLine_, column);
-        lineLayerText_ = lineText_;
-    }
     // The column stays centred while the second line grows in or out.
-    const double height = textMetrics_.height() + line * (lineSpacing + lineMetrics_.height());
+    const double height = textHeight_ + line * (lineSpacing + lineHeight_);
     const double top = (pillHeight - height) / 2;
-    const auto draw = [&](const QImage& layer, double baseline) {
-        const double rows = std::round(baseline * ratio_) - layerBaseline * ratio_;
-        p.drawImage(QPointF(0, rows / ratio_), layer);
+    const auto rows = [this](double baseline) {
+        return int(std::lround(baseline * ratio_) - std::lround(layerBaseline * ratio_));
     };
-
-    p.save();
-    // A line fading out may be wider than the pill has already become.
-    p.setClipRect(column);
-    draw(textLayer_, top + textMetrics_.ascent());
-    if (line > 0) {
-        p.setOpacity(0.75 * line);
-        draw(lineLayer_, top + textMetrics_.height() + lineSpacing + lineMetrics_.ascent());
-    }
-    p.restore();
+    return {rows(top + textAscent_), rows(top + textHeight_ + lineSpacing + lineAscent_)};
 }
 
-void LabelView::paintGlyph(QPainter& p, Glyph glyph, double opacity, int arrowStep)
+void LabelView::paintText(const QRectF& column, const BackgroundKey& key)
 {
-    if (opacity <= 0)
-        return;
-    p.setOpacity(opacity);
-    const QImage& image = glyph == Glyph::arrow ? sprites_.arrow(arrowStep)
-        : glyph == Glyph::cursor                ? sprites_.cursor()
-                                                : sprites_.monitor();
-    p.drawImage(glyphFrame_.topLeft(), image);
-    p.setOpacity(1);
+    if (textLayer_.image.isNull())
+        textLayer_ = textLayer(shapedText_, column);
+    Blend::over(background_, textLayer_.at + QPoint(0, key.textRows), textLayer_.image);
+    if (key.line > 0) {
+        if (lineLayerText_ != lineText_) {
+            lineLayer_ = textLayer(shapedLine_, column);
+            lineLayerText_ = lineText_;
+        }
+        Blend::over(background_, lineLayer_.at + QPoint(0, key.lineRows), lineLayer_.image,
+                    0.75 * key.line / backgroundSteps);
+    }
+}
+
+const QImage& LabelView::glyphImage(Glyph glyph, int arrowStep)
+{
+    if (glyph == Glyph::arrow)
+        return sprites_.arrow(arrowStep);
+    return glyph == Glyph::cursor ? sprites_.cursor() : sprites_.monitor();
 }
 
 } // namespace vantora

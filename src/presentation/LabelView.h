@@ -16,6 +16,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <utility>
 #include <vector>
 
 namespace vantora {
@@ -109,8 +110,12 @@ private:
     {
         int here = -1;
         QColor active;
+        // The second line's opacity, and where both lines lie: rows of
+        // device pixels the layers move by.
         int line = -1;
         QString lineText;
+        int textRows = 0;
+        int lineRows = 0;
         QSize size;
         double pixelRatio = 0;
 
@@ -156,14 +161,26 @@ private:
 
     BackgroundKey backgroundKey() const;
     IndicatorKey indicatorKey() const;
-    // Draws the picture as the keys say, within a part of the view.
-    void compose(QPainter& painter, const QRect& part);
+    // Draws the picture as the keys say, within a part of the view, into a
+    // frame of the part's size.
+    void compose(QImage& frame, const QRect& part);
+    QPoint devicePoint(QPointF point) const;
     const QImage& background();
     void paintBackground(const BackgroundKey& key);
     void makeMasks();
-    void paintText(QPainter& painter, const QRectF& column, double line);
-    QImage textLayer(const ShapedText& text, const QRectF& column) const;
-    void paintGlyph(QPainter& painter, Glyph glyph, double opacity, int arrowStep);
+    // A line of text's ink, and where it lies, in device pixels, with the
+    // baseline at layerBaseline.
+    struct TextLayer
+    {
+        QImage image;
+        QPoint at;
+    };
+    void paintText(const QRectF& column, const BackgroundKey& key);
+    // The rows by which the text layers move with the second line this far
+    // shown.
+    std::pair<int, int> textRows(double line) const;
+    TextLayer textLayer(const ShapedText& text, const QRectF& column) const;
+    const QImage& glyphImage(Glyph glyph, int arrowStep);
 
     LabelModel& model_;
     Theme& theme_;
@@ -185,6 +202,11 @@ private:
     QFontMetricsF textMetrics_;
     QFontMetricsF lineMetrics_;
     double textWidth_ = 0;
+    // Asked for at every frame of a fade, and not cheap to ask the font.
+    double textHeight_ = 0;
+    double textAscent_ = 0;
+    double lineHeight_ = 0;
+    double lineAscent_ = 0;
     ShapedText shapedText_;
     QString lineText_;
     ShapedText shapedLine_;
@@ -197,14 +219,18 @@ private:
     // comes and goes.
     QImage pillMask_;
     QImage ringMask_;
+    // Per row, the pill's plain inside: [first, last) pixel.
+    std::vector<std::pair<int, int>> pillInside_;
     // The label and the second line, drawn once each.
-    QImage textLayer_;
-    QImage lineLayer_;
+    TextLayer textLayer_;
+    TextLayer lineLayer_;
     QString lineLayerText_;
     // Everything but the glyph, the bar's fill and its rim, which change
     // from frame to frame while the pointer moves.
     QImage background_;
     BackgroundKey backgroundKey_;
+    // Recent pictures of the pill, the least recently used first.
+    std::vector<std::pair<BackgroundKey, QImage>> backgrounds_;
     // The picture of the indicator on screen, and of the whole view.
     IndicatorKey shownIndicator_;
     BackgroundKey shownBackground_;

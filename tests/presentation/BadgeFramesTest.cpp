@@ -86,11 +86,13 @@ protected:
             view.render(&frame);
             ASSERT_EQ(frame.size(), expected.size()) << name << " at " << t << " ms";
             // Within what the eye can tell apart on a moving badge: a few
-            // edge pixels of the arrow or the bar a fraction of a pixel off.
+            // edge pixels of the arrow or the bar a fraction of a pixel off,
+            // the pill's colour mid-fade off by less than a step of a
+            // sixteenth of the fade.
             const Difference d = compare(frame, expected);
             EXPECT_LE(d.over, 4) << name << " at " << t << " ms";
             EXPECT_LE(d.largest, 64) << name << " at " << t << " ms";
-            EXPECT_LT(d.mean, 1.0) << name << " at " << t << " ms";
+            EXPECT_LT(d.mean, 3.0) << name << " at " << t << " ms";
         }
     }
 

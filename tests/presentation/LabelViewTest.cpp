@@ -13,7 +13,6 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTranslator>
-#include <QVariantAnimation>
 
 #include <gtest/gtest.h>
 
@@ -151,7 +150,9 @@ protected:
     const QColor violet = QColor(150, 60, 220);
     Theme theme{test::defaults()};
     LabelModel model{QStringLiteral("Main · #0001 · 1920×1080")};
-    FrameClock clock;
+    // Time stands still unless a test moves it.
+    double now = 0;
+    FrameClock clock{[this] { return now; }};
 };
 
 TEST_F(LabelViewTest, PillTakesTheActiveColourOnlyWhereThePointerIs)
@@ -385,7 +386,8 @@ TEST_F(LabelViewTest, SecondLineIsTranslated)
     EXPECT_EQ(view.width(), fullWidthFor(model.text(), QStringLiteral("Souris sur ") + name));
 }
 
-// The view on screen, with its paint events counted.
+// The view on screen, with its paint events counted, on a clock the test
+// moves by hand.
 class ShownLabelViewTest : public LabelViewTest
 {
 protected:
@@ -418,29 +420,33 @@ protected:
         QRegion region;
     };
 
-    QVariantAnimation* animation(const char* name) const
+    bool idle() const { return !view.isAnimating(); }
+
+    // Frames for this long, as the clock would tick them, and what they
+    // draw is painted.
+    void play(int milliseconds)
     {
-        return view.findChild<QVariantAnimation*>(QLatin1String(name));
+        const double end = now + milliseconds;
+        while (now < end) {
+            now = std::min(end, now + clock.interval());
+            clock.tick();
+        }
+        QCoreApplication::processEvents();
     }
 
-    bool idle() const
-    {
-        const auto animations = view.findChildren<QVariantAnimation*>();
-        return std::all_of(animations.begin(), animations.end(),
-                           [](auto* a) { return a->state() == QAbstractAnimation::Stopped; });
-    }
-
-    // Waits for running animations to end and their last frame to be drawn.
+    // Plays running changes to their end, and their last frame.
     void settle()
     {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return idle(); }, 1000));
-        QTest::qWait(50);
+        for (int i = 0; i < 100 && !idle(); ++i)
+            play(clock.interval());
+        ASSERT_TRUE(idle());
+        play(clock.interval());
     }
 
     int paintsWithin100ms()
     {
         paints.count = 0;
-        QTest::qWait(100);
+        play(100);
         return paints.count;
     }
 
@@ -459,21 +465,26 @@ protected:
 TEST_F(ShownLabelViewTest, RepaintsOnlyWhenSomethingChanged)
 {
     EXPECT_EQ(paintsWithin100ms(), 0) << "a badge at rest is not drawn";
+    EXPECT_FALSE(clock.isTicking()) << "nor does its clock tick";
 
     paints.count = 0;
     for (int i = 0; i < 30; ++i)
         model.update(false, QStringLiteral("Left"), 0.5, 1.0);
-    QTest::qWait(100);
+    play(100);
     EXPECT_EQ(paints.count, 0);
 
     model.update(false, QStringLiteral("Left"), 0.6, 1.0);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return paints.count > 0; }, 1000));
+    EXPECT_TRUE(clock.isTicking());
+    play(50);
+    EXPECT_GT(paints.count, 0);
     settle();
     EXPECT_EQ(paintsWithin100ms(), 0) << "drawing stops with the animation";
+    EXPECT_FALSE(clock.isTicking());
 
     paints.count = 0;
     theme.setActive(violet);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return paints.count > 0; }, 1000));
+    play(clock.interval());
+    EXPECT_GT(paints.count, 0);
 }
 
 TEST_F(ShownLabelViewTest, StepsTooSmallToSeeAreDrawnOnceTheyAddUp)
@@ -482,21 +493,21 @@ TEST_F(ShownLabelViewTest, StepsTooSmallToSeeAreDrawnOnceTheyAddUp)
     // of 1; the arrow's ink reaches less than 10 from the frame's centre.
     const struct
     {
-        const char* animation;
+        const char* value;
         double step;
         int invisibleSteps; // their sum moves nothing by a quarter of a pixel
         int visibleBy;      // by then the sum moves something by more
     } cases[] = {
-        {"distanceFill", 0.002, 4, 5},  // 0.06 of a pixel a step
-        {"distanceFill", -0.002, 4, 5},
-        {"arrowAngle", 0.006, 4, 8},    // under 0.06 of a pixel a step
-        {"arrowAngle", -0.006, 4, 8},
+        {"fill", 0.002, 4, 5},  // 0.06 of a pixel a step
+        {"fill", -0.002, 4, 5},
+        {"angle", 0.006, 4, 8}, // under 0.06 of a pixel a step
+        {"angle", -0.006, 4, 8},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.animation) + (c.step > 0 ? ", growing" : ", shrinking"));
+        SCOPED_TRACE(std::string(c.value) + (c.step > 0 ? ", growing" : ", shrinking"));
         model.update(false, QStringLiteral("Left"), 0.5, 1.0);
         settle();
-        const bool fill = std::string(c.animation) == "distanceFill";
+        const bool fill = std::string(c.value) == "fill";
         double fillValue = 0.5, angleValue = 1.0;
         const auto step = [&] {
             (fill ? fillValue : angleValue) += c.step;
@@ -508,7 +519,7 @@ TEST_F(ShownLabelViewTest, StepsTooSmallToSeeAreDrawnOnceTheyAddUp)
         paints.reset();
         for (int i = 0; i < c.invisibleSteps; ++i)
             step();
-        QTest::qWait(50);
+        play(50);
         EXPECT_EQ(paints.count, 0);
         EXPECT_TRUE(idle());
 
@@ -517,11 +528,9 @@ TEST_F(ShownLabelViewTest, StepsTooSmallToSeeAreDrawnOnceTheyAddUp)
             step();
             ++steps;
         }
-        const QVariantAnimation* a = animation(c.animation);
-        ASSERT_NE(a, nullptr);
-        EXPECT_EQ(a->state(), QAbstractAnimation::Running) << "still at rest after " << steps << " steps";
-        EXPECT_TRUE(QTest::qWaitFor([&] { return paints.count > 0; }, 1000));
+        EXPECT_FALSE(idle()) << "still at rest after " << steps << " steps";
         settle();
+        EXPECT_GT(paints.count, 0);
         // Its frames are drawn only once they show, and the last one always.
         EXPECT_LE(paints.count, 2);
         // All the steps are shown, not only the last one.
@@ -571,13 +580,13 @@ TEST_F(ShownLabelViewTest, EveryChangeOfTextPillOrThemeIsShown)
         model.update(s.here, s.name, 0.5, s.here ? std::nullopt : std::optional(1.0));
         if (s.active)
             theme.setActive(*s.active);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return paints.count > 0; }, 1000));
         settle();
+        EXPECT_GT(paints.count, 0);
         expectPictureOfTheModel();
     }
 }
 
-TEST_F(ShownLabelViewTest, EachValueAnimatesWithItsOwnCurve)
+TEST_F(ShownLabelViewTest, EachChangeTakesItsOwnTime)
 {
     const struct
     {
@@ -587,25 +596,26 @@ TEST_F(ShownLabelViewTest, EachValueAnimatesWithItsOwnCurve)
         double fill;
         std::optional<double> angle;
         int duration;
-        QEasingCurve::Type curve;
     } cases[] = {
-        {"arrowAngle", false, QStringLiteral("Left"), 0.5, 2.0, 80, QEasingCurve::Linear},
-        {"distanceFill", false, QStringLiteral("Left"), 0.7, 1.0, 100, QEasingCurve::Linear},
-        {"mouseOnName", false, std::nullopt, 0.5, 1.0, 150, QEasingCurve::BezierSpline},
-        {"isHere", true, QStringLiteral("Left"), 0.5, 1.0, 150, QEasingCurve::BezierSpline},
+        {"arrow", false, QStringLiteral("Left"), 0.5, 2.0, 80},
+        {"fill", false, QStringLiteral("Left"), 0.7, 1.0, 100},
+        {"second line", false, std::nullopt, 0.5, 1.0, 150},
+        {"pill", true, QStringLiteral("Left"), 0.5, 1.0, 150},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         model.update(false, QStringLiteral("Left"), 0.5, 1.0);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return idle(); }, 1000));
+        settle();
 
+        const double start = now;
         model.update(c.here, c.mouseOnName, c.fill, c.angle);
-        const QVariantAnimation* a = animation(c.name);
-        ASSERT_NE(a, nullptr);
-        EXPECT_EQ(a->state(), QAbstractAnimation::Running);
-        EXPECT_EQ(a->duration(), c.duration);
-        EXPECT_EQ(a->easingCurve().type(), c.curve);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return idle(); }, 1000));
+        now = start + c.duration - 1;
+        clock.tick();
+        EXPECT_FALSE(idle());
+        now = start + c.duration;
+        clock.tick();
+        EXPECT_TRUE(idle());
+        expectPictureOfTheModel();
     }
 }
 
@@ -633,30 +643,14 @@ TEST_F(ShownLabelViewTest, CrossingTurnsOneGlyphStraightIntoTheOther)
     for (const auto& c : crossings) {
         SCOPED_TRACE(c.label);
         model.update(c.here, c.name, 0.3, c.angle);
-
-        // The glyph changes with the pill: the change of isHere leads.
-        const QVariantAnimation* glyph = animation("glyph");
-        ASSERT_NE(glyph, nullptr);
-        EXPECT_EQ(glyph->duration(), 150);
-        EXPECT_EQ(glyph->easingCurve().type(), QEasingCurve::BezierSpline);
-
-        // Every frame of the change, as the screen shows them one by one.
-        std::vector<QVariantAnimation*> running;
-        int longest = 0;
-        for (QVariantAnimation* a : view.findChildren<QVariantAnimation*>()) {
-            if (a->state() == QAbstractAnimation::Running) {
-                a->pause();
-                running.push_back(a);
-                longest = std::max(longest, a->duration());
-            }
-        }
-        for (int t = 0; t <= longest; t += 5) {
-            for (QVariantAnimation* a : running)
-                a->setCurrentTime(std::min(t, a->duration()));
+        // Every frame of the change, 5 ms apart, as the screen shows them.
+        const double start = now;
+        for (int t = 0; t <= 150; t += 5) {
+            now = start + t;
+            clock.tick();
             EXPECT_LT(monitorInk(render(view)), 30) << "the monitor shows " << t << " ms into the change";
         }
-        for (QVariantAnimation* a : running)
-            a->stop();
+        EXPECT_TRUE(idle());
         expectPictureOfTheModel();
     }
 }
@@ -664,23 +658,23 @@ TEST_F(ShownLabelViewTest, CrossingTurnsOneGlyphStraightIntoTheOther)
 TEST_F(ShownLabelViewTest, ArrowSwingsTheLongWayWithoutUnwrapping)
 {
     model.update(false, QStringLiteral("Left"), 0.5, 3.1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return idle(); }, 1000));
+    settle();
     model.update(false, QStringLiteral("Left"), 0.5, -3.1);
 
     // Halfway through, the arrow passes through the right, not the left.
-    QVariantAnimation* turn = animation("arrowAngle");
-    ASSERT_NE(turn, nullptr);
-    turn->pause();
-    turn->setCurrentTime(turn->duration() / 2);
+    const double start = now;
+    now = start + 40;
+    clock.tick();
     EXPECT_LT(angleBetween(inkDirection(render(view), fullGlyphFrame), 0), 0.1);
-    turn->setCurrentTime(turn->duration());
+    now = start + 80;
+    clock.tick();
     EXPECT_LT(angleBetween(inkDirection(render(view), fullGlyphFrame), -3.1), 0.1);
 }
 
 TEST_F(ShownLabelViewTest, ThemeChangeRecoloursAtOnce)
 {
     model.update(true, std::nullopt, 0, std::nullopt);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return idle(); }, 1000));
+    settle();
 
     theme.setActive(violet);
     EXPECT_TRUE(idle()) << "no animation follows the theme";
