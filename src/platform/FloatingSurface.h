@@ -30,17 +30,23 @@ public:
     virtual void show() = 0;
     virtual void hide() = 0;
 
-    // Whether present() puts pictures on screen. Where it does not, the
+    // Whether present() puts pictures on screen now. Where it does not, the
     // content is drawn through the toolkit's repaint alone.
     virtual bool presentsDirectly() const { return false; }
-    // Puts a picture of part of the content on screen at once, past the
-    // toolkit's repaint; at is its top-left in the content, in points. The
-    // toolkit's own picture of that part is stale until it repaints it.
+    // Whether presentsDirectly(), present() and flushFrames() may be called
+    // from a thread other than the main one (never two at once).
+    virtual bool presentsFromAnyThread() const { return false; }
+    // Puts a picture of part of the content on screen, past the toolkit's
+    // repaint; at is its top-left in the content, in points, and the picture
+    // carries its device pixel ratio. The toolkit's own picture of that part
+    // is stale until it repaints it. It reaches the screen at the latest with
+    // flushFrames().
     virtual void present(const QImage& picture, QPoint at)
     {
         (void)picture;
         (void)at;
     }
+    virtual void flushFrames() {}
 };
 
 } // namespace vantora

@@ -128,6 +128,12 @@ void DisplayLabeler::rebuild()
         windows_.push_back(std::move(window));
     }
 
+    // Frames are drawn off the main thread where every badge can take them
+    // from there: a wake-up of the main loop costs about as much again.
+    const bool anyThread = !windows_.empty()
+        && std::all_of(windows_.begin(), windows_.end(), [](const auto& w) { return w->presentsFromAnyThread(); });
+    clock_.setPacing(anyThread ? FrameClock::Pacing::ownThread : FrameClock::Pacing::mainThread);
+
     // Fresh badges show the pointer from their first frame, even when it has
     // not moved since the last applied sample (as after hiding and showing
     // them again), rather than the state of a badge that has never seen it.

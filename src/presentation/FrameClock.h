@@ -1,10 +1,15 @@
 #pragma once
 
-#include <QElapsedTimer>
 #include <QBasicTimer>
+#include <QElapsedTimer>
 #include <QObject>
 
+#include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
+#include <optional>
+#include <thread>
 #include <vector>
 
 namespace vantora {
@@ -12,8 +17,14 @@ namespace vantora {
 // The one clock every badge animates on. It ticks only while some client
 // has a change under way, at most as often as the displays refresh; each
 // tick first lets every client work out its next picture, then has every
-// client that found a visible change put it on screen, so the frames of
-// all badges are prepared in one pass and reach the display together.
+// client that found a visible change put it on screen, then lets them send
+// it, so the frames of all badges are prepared in one pass and reach the
+// display together.
+//
+// It ticks on the main thread, or, where every client can put its frames on
+// screen from any thread, on a thread of its own: a wake-up of the main
+// event loop costs about as much again as a frame. Clients then hold lock()
+// whenever they change what a tick reads.
 class FrameClock : public QObject
 {
     Q_OBJECT
@@ -27,16 +38,22 @@ public:
         virtual bool advance(double now) = 0;
         // Puts what advance() found on screen, if anything.
         virtual void presentFrame() = 0;
+        // Sends what presentFrame() put, once every client has put its own.
+        virtual void framesDone() {}
 
     protected:
         ~Client() = default;
     };
 
+    enum class Pacing { mainThread, ownThread };
+
     // The time in ms; by default the time since the clock was made. Tests
-    // hand in a time of their own and tick by hand.
+    // hand in a time of their own and tick by hand: such a clock never ticks
+    // by itself.
     using TimeSource = std::function<double()>;
     explicit FrameClock(QObject* parent = nullptr);
     explicit FrameClock(TimeSource time, QObject* parent = nullptr);
+    ~FrameClock() override;
 
     double now() const { return time_(); }
 
@@ -45,12 +62,22 @@ public:
     void setRefreshRate(double hertz);
     int interval() const { return interval_; }
 
+    // Where the ticks run from now on; set from the main thread.
+    void setPacing(Pacing pacing);
+    Pacing pacing() const { return pacing_; }
+
+    // Held by a tick throughout, and by clients while they change what a
+    // tick reads. The thread holding it may take it again.
+    std::recursive_mutex& lock() { return mutex_; }
+
     // The client has something to show; it is advanced at the next tick and
     // at every one after while it says so.
     void wake(Client& client);
-    // The client goes away; called before it is destroyed.
+    // The client goes away; called before it is destroyed. Waits for a tick
+    // under way.
     void forget(Client& client);
-    bool isTicking() const { return timer_.isActive(); }
+    // Whether some client has a change under way.
+    bool isTicking() const;
 
     // One frame for every client that is awake, now.
     void tick();
@@ -59,19 +86,33 @@ protected:
     void timerEvent(QTimerEvent* event) override;
 
 private:
+    using Steady = std::chrono::steady_clock;
+
+    // With the lock held.
+    void tickLocked();
     void startTicking();
+    void stopThread();
+    void runThread();
 
     TimeSource time_;
+    bool manual_ = false;
     QElapsedTimer elapsed_;
-    // A basic timer rather than a QTimer: the tick is the whole of what
-    // wakes the program 60 times a second, so even a signal less counts.
-    QBasicTimer timer_;
     int interval_ = 17;
+    Pacing pacing_ = Pacing::mainThread;
+    mutable std::recursive_mutex mutex_;
     std::vector<Client*> awake_;
     // Clients the tick is working through; wake() adds to the next one.
     std::vector<Client*> ticking_;
     // Whether each of them goes on, kept to spare an allocation a tick.
     std::vector<char> goesOn_;
+
+    // Ticks on the main thread.
+    QBasicTimer timer_;
+    // Ticks on a thread of the clock's own.
+    std::thread thread_;
+    std::condition_variable_any wakeThread_;
+    bool stopping_ = false;
+    std::optional<Steady::time_point> nextTick_;
 };
 
 } // namespace vantora

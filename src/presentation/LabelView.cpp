@@ -10,6 +10,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QTextLayout>
+#include <QThread>
 
 #include <algorithm>
 #include <cmath>
@@ -217,7 +218,10 @@ LabelView::LabelView(LabelModel& model, Theme& theme, FrameClock& clock, bool co
     fill_.value = DistanceBar::filledWidth(model.distanceFill(), 1);
     glyph_ = fadingGlyph_ = glyphFor();
     glyphMix_.value = 1;
+    active_ = theme.active();
     followLine();
+    size_ = size();
+    makeTextLayers();
 
     if (showsPointer_) {
         connect(&model_, &LabelModel::isHereChanged, this, &LabelView::followHere);
@@ -247,13 +251,19 @@ LabelView::ShapedText LabelView::shape(const QString& text, const QFont& font)
 
 bool LabelView::isAnimating() const
 {
+    const std::lock_guard held(clock_.lock());
+    return animating();
+}
+
+bool LabelView::animating() const
+{
     return here_.running || line_.running || fill_.running || angle_.running || glyphMix_.running;
 }
 
 void LabelView::animate(Animated& value, double to, int milliseconds, Curve curve)
 {
     // Nothing to move when hidden, or when the screen already shows the goal.
-    if (!isVisible() || value.value == to) {
+    if (!visible_ || value.value == to) {
         value.value = to;
         value.running = false;
         wake();
@@ -283,21 +293,58 @@ void LabelView::settle()
 
 void LabelView::showEvent(QShowEvent* event)
 {
-    ratio_ = devicePixelRatioF();
+    {
+        const std::lock_guard held(clock_.lock());
+        visible_ = true;
+        syncWithWidget();
+    }
     QWidget::showEvent(event);
 }
 
 void LabelView::hideEvent(QHideEvent* event)
 {
-    settle();
-    pending_ = stale_ = {};
+    {
+        const std::lock_guard held(clock_.lock());
+        visible_ = false;
+        settle();
+        pending_ = stale_ = {};
+    }
     QWidget::hideEvent(event);
+}
+
+void LabelView::resizeEvent(QResizeEvent* event)
+{
+    {
+        const std::lock_guard held(clock_.lock());
+        syncWithWidget();
+    }
+    QWidget::resizeEvent(event);
+}
+
+void LabelView::syncWithWidget()
+{
+    const double ratio = devicePixelRatioF();
+    if (size() == size_ && ratio == ratio_)
+        return;
+    size_ = size();
+    ratio_ = ratio;
+    makeTextLayers();
 }
 
 void LabelView::wake()
 {
-    if (isVisible())
+    if (visible_)
         clock_.wake(*this);
+}
+
+void LabelView::onMainThread(const QRect& part)
+{
+    // Frames may be made on the clock's own thread; widgets are the main
+    // thread's.
+    if (QThread::currentThread() == thread())
+        update(part);
+    else
+        QMetaObject::invokeMethod(this, [this, part] { update(part); }, Qt::QueuedConnection);
 }
 
 bool LabelView::advance(double now)
@@ -311,40 +358,49 @@ bool LabelView::advance(double now)
     const BackgroundKey background = backgroundKey();
     const IndicatorKey indicator = indicatorKey();
     if (background != shownBackground_) {
-        pending_ = rect();
+        pending_ = QRect(QPoint(0, 0), size_);
     } else {
         if (!indicator.sameGlyph(shownIndicator_))
             pending_ |= glyphPart_;
         if (showsPointer_ && !indicator.sameBar(shownIndicator_))
             pending_ |= barPart_;
     }
-    return isAnimating();
+    return animating();
 }
 
 void LabelView::presentFrame()
 {
-    if (!isVisible()) {
+    presented_ = false;
+    if (!visible_) {
         pending_ = {};
         return;
     }
-    const QRect part = pending_ & rect();
+    const QRect part = pending_ & QRect(QPoint(0, 0), size_);
     pending_ = {};
     if (!part.isEmpty()) {
         if (surface_ && surface_->presentsDirectly()) {
             QImage& frame = frameFor(part.size());
             compose(frame, part);
-            surface_->present(frame, mapTo(window(), part.topLeft()));
+            // The view is the whole of its window.
+            surface_->present(frame, part.topLeft());
+            presented_ = true;
             stale_ |= part;
         } else {
-            update(part);
+            onMainThread(part);
         }
     }
     // Once the change has ended the toolkit draws what went past it, so
     // that it has the picture to show again when asked.
-    if (!isAnimating() && !stale_.isEmpty()) {
-        update(stale_);
+    if (!animating() && !stale_.isEmpty()) {
+        onMainThread(stale_);
         stale_ = {};
     }
+}
+
+void LabelView::framesDone()
+{
+    if (presented_)
+        surface_->flushFrames();
 }
 
 QImage& LabelView::frameFor(QSize size)
@@ -374,6 +430,7 @@ LabelView::Glyph LabelView::glyphFor() const
 
 void LabelView::followHere()
 {
+    const std::lock_guard held(clock_.lock());
     animate(here_, model_.isHere() ? 1 : 0, hereMs, Curve::easeInOut);
     followGlyph(hereMs, Curve::easeInOut);
     followLine();
@@ -381,6 +438,7 @@ void LabelView::followHere()
 
 void LabelView::followAngle()
 {
+    const std::lock_guard held(clock_.lock());
     const std::optional<double>& angle = model_.arrowAngle();
     if (angle) {
         if (!angleShown_) {
@@ -400,6 +458,7 @@ void LabelView::followAngle()
 
 void LabelView::followFill()
 {
+    const std::lock_guard held(clock_.lock());
     const double to = DistanceBar::filledWidth(model_.distanceFill(), 1);
     // Against the bar on screen, not the model's last value, so that small
     // steps add up until they show.
@@ -409,11 +468,14 @@ void LabelView::followFill()
 
 void LabelView::followTheme()
 {
+    const std::lock_guard held(clock_.lock());
+    active_ = theme_.active();
     wake();
 }
 
 void LabelView::followGlyph(int milliseconds, Curve curve)
 {
+    const std::lock_guard held(clock_.lock());
     const Glyph wanted = glyphFor();
     if (wanted == glyph_)
         return;
@@ -426,6 +488,7 @@ void LabelView::followGlyph(int milliseconds, Curve curve)
 
 void LabelView::followLine()
 {
+    const std::lock_guard held(clock_.lock());
     if (!compact_) {
         const std::optional<QString>& name = model_.mouseOnName();
         const bool shown = showsPointer_ && !model_.isHere() && name;
@@ -435,6 +498,7 @@ void LabelView::followLine()
                 lineText_ = std::move(text);
                 lineWidth_ = lineMetrics_.horizontalAdvance(lineText_);
                 shapedLine_ = shape(lineText_, lineFont_);
+                makeTextLayers();
             }
         }
         // A hidden line keeps its text while it fades out.
@@ -453,6 +517,7 @@ void LabelView::followLine()
         return;
     fittingSize_ = size;
     setFixedSize(size);
+    syncWithWidget();
     Q_EMIT fittingSizeChanged(size);
 }
 
@@ -460,9 +525,9 @@ LabelView::BackgroundKey LabelView::backgroundKey() const
 {
     BackgroundKey key;
     key.here = fadeStep(here_.value, backgroundSteps);
-    key.active = theme_.active();
+    key.active = active_;
     key.line = 0;
-    key.size = size();
+    key.size = size_;
     key.pixelRatio = ratio_;
     if (!compact_) {
         key.line = fadeStep(line_.value, backgroundSteps);
@@ -483,7 +548,7 @@ LabelView::IndicatorKey LabelView::indicatorKey() const
         key.arrow = BadgeSprites::arrowStep(angle_.value);
     key.pixelRatio = ratio_;
     if (showsPointer_) {
-        key.active = theme_.active();
+        key.active = active_;
         key.fill = int(std::lround(fill_.value * barWidth_ * key.pixelRatio * 4));
     }
     return key;
@@ -491,9 +556,10 @@ LabelView::IndicatorKey LabelView::indicatorKey() const
 
 void LabelView::paintEvent(QPaintEvent* event)
 {
+    const std::lock_guard held(clock_.lock());
     // The toolkit paints afresh whenever the view moves to a screen of
     // another scale.
-    ratio_ = devicePixelRatioF();
+    syncWithWidget();
     const QRect part = event->rect() & rect();
     QImage& frame = frameFor(part.size());
     compose(frame, part);
@@ -513,7 +579,7 @@ void LabelView::compose(QImage& frame, const QRect& part)
     const BackgroundKey backgroundNow = backgroundKey();
     const IndicatorKey indicator = indicatorKey();
     sprites_.setPixelRatio(indicator.pixelRatio);
-    sprites_.setColour(theme_.active());
+    sprites_.setColour(active_);
 
     const QPoint origin = devicePoint(part.topLeft());
     Blend::copy(frame, QPoint(0, 0), background(), QRect(origin, frame.size()));
@@ -534,7 +600,7 @@ void LabelView::compose(QImage& frame, const QRect& part)
     }
 
     // A part drawn whole is on screen as the keys say.
-    if (part.contains(rect()))
+    if (part.contains(QRect(QPoint(0, 0), size_)))
         shownBackground_ = backgroundNow;
     if (part.contains(glyphPart_)) {
         shownIndicator_.glyph = indicator.glyph;
@@ -566,10 +632,7 @@ const QImage& LabelView::background()
     }
     if (background_.size() != key.size * key.pixelRatio || background_.devicePixelRatio() != key.pixelRatio) {
         backgrounds_.clear();
-        ratio_ = key.pixelRatio;
         makeMasks();
-        textLayer_ = lineLayer_ = {};
-        lineLayerText_.clear();
     }
     background_ = transparentImage(key.size, key.pixelRatio);
     paintBackground(key);
@@ -581,7 +644,7 @@ const QImage& LabelView::background()
 
 void LabelView::makeMasks()
 {
-    const QRectF pill = QRectF(rect());
+    const QRectF pill(QPointF(0, 0), QSizeF(size_));
     QPainterPath fill;
     fill.addRoundedRect(pill, pillRadius, pillRadius);
     // The 1-wide border wholly inside the pill's edge.
@@ -589,7 +652,7 @@ void LabelView::makeMasks()
     border.setFillRule(Qt::OddEvenFill);
     border.addRoundedRect(pill.adjusted(1, 1, -1, -1), pillRadius - 1, pillRadius - 1);
     const auto coverage = [this](const QPainterPath& path) {
-        QImage image = transparentImage(size(), ratio_);
+        QImage image = transparentImage(size_, ratio_);
         QPainter p(&image);
         p.setRenderHint(QPainter::Antialiasing);
         p.fillPath(path, Qt::white);
@@ -612,10 +675,8 @@ void LabelView::paintBackground(const BackgroundKey& key)
     if (showsPointer_)
         Blend::over(background_, devicePoint(barTopLeft_), sprites_.track());
 
-    if (!compact_) {
-        const double left = paddingFor(compact_) + indicatorWidth(barWidth_) + contentSpacing;
-        paintText(QRectF(left, 0, width() - paddingFor(compact_) - left, pillHeight), key);
-    }
+    if (!compact_)
+        paintText(key);
 }
 
 LabelView::TextLayer LabelView::textLayer(const ShapedText& text, const QRectF& column) const
@@ -623,7 +684,7 @@ LabelView::TextLayer LabelView::textLayer(const ShapedText& text, const QRectF& 
     // Glyphs land on whole rows of pixels, so a line drawn once with its
     // baseline on a whole row and then moved by whole rows is what drawing
     // it afresh at each place would give.
-    QImage layer = transparentImage(size(), ratio_);
+    QImage layer = transparentImage(size_, ratio_);
     {
         QPainter p(&layer);
         p.setRenderHint(QPainter::Antialiasing);
@@ -655,16 +716,23 @@ std::pair<int, int> LabelView::textRows(double line) const
     return {rows(top + textAscent_), rows(top + textHeight_ + lineSpacing + lineAscent_)};
 }
 
-void LabelView::paintText(const QRectF& column, const BackgroundKey& key)
+void LabelView::makeTextLayers()
 {
-    if (textLayer_.image.isNull())
-        textLayer_ = textLayer(shapedText_, column);
+    if (compact_ || size_.isEmpty())
+        return;
+    const double left = paddingFor(compact_) + indicatorWidth(barWidth_) + contentSpacing;
+    const QRectF column(left, 0, size_.width() - paddingFor(compact_) - left, pillHeight);
+    textLayer_ = textLayer(shapedText_, column);
+    lineLayer_ = lineText_.isEmpty() ? TextLayer() : textLayer(shapedLine_, column);
+    // Pictures drawn with the layers before are of no more use.
+    backgrounds_.clear();
+    backgroundKey_ = {};
+}
+
+void LabelView::paintText(const BackgroundKey& key)
+{
     Blend::over(background_, textLayer_.at + QPoint(0, key.textRows), textLayer_.image);
-    if (key.line > 0) {
-        if (lineLayerText_ != lineText_) {
-            lineLayer_ = textLayer(shapedLine_, column);
-            lineLayerText_ = lineText_;
-        }
+    if (key.line > 0 && !lineLayer_.image.isNull()) {
         Blend::over(background_, lineLayer_.at + QPoint(0, key.lineRows), lineLayer_.image,
                     0.75 * key.line / backgroundSteps);
     }

@@ -79,6 +79,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     enum class Glyph { cursor, arrow, monitor };
@@ -139,6 +140,10 @@ private:
 
     bool advance(double now) override;
     void presentFrame() override;
+    void framesDone() override;
+    bool animating() const;
+    // Has the toolkit repaint a part, from whichever thread draws frames.
+    void onMainThread(const QRect& part);
     QImage& frameFor(QSize size);
 
     void animate(Animated& value, double to, int milliseconds, Curve curve);
@@ -175,7 +180,12 @@ private:
         QImage image;
         QPoint at;
     };
-    void paintText(const QRectF& column, const BackgroundKey& key);
+    void paintText(const BackgroundKey& key);
+    // Draws the text layers for the view's size and scale; on the main
+    // thread, which owns the fonts.
+    void makeTextLayers();
+    // Takes the widget's size and scale for the frames; on the main thread.
+    void syncWithWidget();
     // The rows by which the text layers move with the second line this far
     // shown.
     std::pair<int, int> textRows(double line) const;
@@ -224,7 +234,6 @@ private:
     // The label and the second line, drawn once each.
     TextLayer textLayer_;
     TextLayer lineLayer_;
-    QString lineLayerText_;
     // Everything but the glyph, the bar's fill and its rim, which change
     // from frame to frame while the pointer moves.
     QImage background_;
@@ -240,8 +249,16 @@ private:
     QRect stale_;
     // Where frames are composed, kept from one to the next.
     std::vector<QImage> frames_;
-    // Device pixels a point where the view is shown.
+    // What frames are drawn from, kept by the main thread for the clock's
+    // ticks, which may run on a thread of their own: whether the view is
+    // shown, its size, its device pixels a point, the theme's colour. They
+    // and everything a tick reads change only under the clock's lock.
+    bool visible_ = false;
+    QSize size_;
     double ratio_ = 1;
+    QColor active_;
+    // Whether this tick's frame went past the toolkit.
+    bool presented_ = false;
 
     // What is on screen, moving towards the model while a change runs.
     Animated here_;

@@ -71,6 +71,11 @@ void LabelWindow::setIgnoresMouseEvents(bool ignore)
     surface_->setClickThrough(ignore);
 }
 
+bool LabelWindow::presentsFromAnyThread() const
+{
+    return surface_->presentsFromAnyThread();
+}
+
 void LabelWindow::orderFront()
 {
     surface_->show();

@@ -59,6 +59,10 @@ public:
     bool dragsWithoutKey() const { return dragsWithoutKey_; }
     void setDragsWithoutKey(bool drags) { dragsWithoutKey_ = drags; }
 
+    // Whether the badge's frames may be put on screen from a thread other
+    // than the main one.
+    bool presentsFromAnyThread() const;
+
     // The window's frame in the global space.
     Rect frame() const { return frame_; }
 

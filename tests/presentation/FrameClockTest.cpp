@@ -2,11 +2,16 @@
 #include "presentation/Tween.h"
 
 #include <QEasingCurve>
+#include <QTest>
+#include <QThread>
 #include <QPointF>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <mutex>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
@@ -89,6 +94,52 @@ TEST(FrameClock, TicksNoFasterThanTheDisplayRefreshes)
         clock.setRefreshRate(c.hertz);
         EXPECT_EQ(clock.interval(), c.interval) << c.hertz << " Hz";
     }
+}
+
+// Counts its frames and where they were made, for a few frames.
+struct Counter final : FrameClock::Client
+{
+    explicit Counter(FrameClock& clock)
+        : clock(clock)
+    {
+    }
+
+    bool advance(double) override
+    {
+        threads.insert(QThread::currentThread());
+        return ++frames < 3;
+    }
+    void presentFrame() override {}
+
+    FrameClock& clock;
+    std::atomic<int> frames = 0;
+    std::set<QThread*> threads; // read under the clock's lock
+};
+
+TEST(FrameClock, OnAThreadOfItsOwnItTicksThereAndOnlyWhileNeeded)
+{
+    FrameClock clock;
+    clock.setPacing(FrameClock::Pacing::ownThread);
+    Counter counter(clock);
+    clock.wake(counter);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return counter.frames >= 3; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !clock.isTicking(); }, 1000)) << "idle once the change has ended";
+    QTest::qWait(100);
+    EXPECT_EQ(counter.frames, 3) << "no tick without a change";
+    {
+        const std::lock_guard held(clock.lock());
+        EXPECT_EQ(counter.threads.size(), 1u);
+        EXPECT_NE(*counter.threads.begin(), QThread::currentThread());
+    }
+
+    // Woken again, and back on the main thread.
+    counter.frames = 0;
+    clock.setPacing(FrameClock::Pacing::mainThread);
+    clock.wake(counter);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return counter.frames >= 3; }, 2000));
+    const std::lock_guard held(clock.lock());
+    EXPECT_TRUE(counter.threads.count(QThread::currentThread()));
+    clock.forget(counter);
 }
 
 TEST(Tween, FollowsItsCurveFromStartToEnd)

@@ -1,6 +1,5 @@
 #include "platform/x11/X11FloatingSurface.h"
 
-#include "platform/x11/X11FrameFlush.h"
 #include "platform/x11/X11Reply.h"
 
 #include <QImage>
@@ -12,11 +11,10 @@
 namespace vantora {
 
 X11FloatingSurface::X11FloatingSurface(QWidget& content, const Screen& screen, bool clickThrough,
-                                       const X11Connection& x11, std::shared_ptr<X11FrameFlush> flush)
+                                       const X11Connection& x11)
     : toolkit_(content, screen, clickThrough, Qt::X11BypassWindowManagerHint)
     , content_(content)
     , x11_(x11)
-    , flush_(std::move(flush))
 {
     // Bytes, less the request's header; the length is counted in words.
     maxRequestBytes_ = xcb_get_maximum_request_length(x11_.connection) * 4 - 64;
@@ -35,9 +33,21 @@ void X11FloatingSurface::release()
     window_ = XCB_WINDOW_NONE;
 }
 
-bool X11FloatingSurface::presentsDirectly() const
+void X11FloatingSurface::show()
 {
-    return content_.isVisible() && content_.internalWinId() != 0;
+    toolkit_.show();
+    shownWindow_ = xcb_window_t(content_.internalWinId());
+}
+
+void X11FloatingSurface::hide()
+{
+    shownWindow_ = XCB_WINDOW_NONE;
+    toolkit_.hide();
+}
+
+void X11FloatingSurface::flushFrames()
+{
+    xcb_flush(x11_.connection);
 }
 
 bool X11FloatingSurface::prepare(xcb_window_t window)
@@ -60,7 +70,7 @@ bool X11FloatingSurface::prepare(xcb_window_t window)
 
 void X11FloatingSurface::present(const QImage& picture, QPoint at)
 {
-    const auto window = xcb_window_t(content_.internalWinId());
+    const xcb_window_t window = shownWindow_;
     if (window == XCB_WINDOW_NONE || picture.isNull() || !prepare(window))
         return;
     const QImage image = picture.format() == QImage::Format_ARGB32_Premultiplied
@@ -78,7 +88,6 @@ void X11FloatingSurface::present(const QImage& picture, QPoint at)
                       std::uint16_t(rows), std::int16_t(x), std::int16_t(y + row), 0, depth_, stride * std::uint32_t(rows),
                       image.constScanLine(row));
     }
-    flush_->request();
 }
 
 } // namespace vantora

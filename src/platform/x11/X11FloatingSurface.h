@@ -6,14 +6,13 @@
 
 #include <xcb/xproto.h>
 
-#include <memory>
+#include <atomic>
 
 class QWidget;
 
 namespace vantora {
 
 class Screen;
-class X11FrameFlush;
 
 // A floating surface of the content's own window that also takes pictures
 // of parts of it straight to the X server: one PutImage of the changed
@@ -23,9 +22,7 @@ class X11FloatingSurface final : public FloatingSurface
 public:
     // The content and the connection stay the caller's and must outlive the
     // surface.
-    // Pictures reach the server with the next flush.
-    X11FloatingSurface(QWidget& content, const Screen& screen, bool clickThrough, const X11Connection& x11,
-                       std::shared_ptr<X11FrameFlush> flush);
+    X11FloatingSurface(QWidget& content, const Screen& screen, bool clickThrough, const X11Connection& x11);
     ~X11FloatingSurface() override;
 
     void setFrame(const Rect& frame) override { toolkit_.setFrame(frame); }
@@ -33,11 +30,13 @@ public:
     void setTakesKeys(bool takes) override { toolkit_.setTakesKeys(takes); }
     void setOpacity(double opacity) override { toolkit_.setOpacity(opacity); }
     double opacity() const override { return toolkit_.opacity(); }
-    void show() override { toolkit_.show(); }
-    void hide() override { toolkit_.hide(); }
+    void show() override;
+    void hide() override;
 
-    bool presentsDirectly() const override;
+    bool presentsDirectly() const override { return shownWindow_ != XCB_WINDOW_NONE; }
+    bool presentsFromAnyThread() const override { return true; }
     void present(const QImage& picture, QPoint at) override;
+    void flushFrames() override;
 
 private:
     // The graphics context for the content's window as it is now; false
@@ -48,7 +47,10 @@ private:
     QtFloatingSurface toolkit_;
     QWidget& content_;
     X11Connection x11_;
-    std::shared_ptr<X11FrameFlush> flush_;
+    // The content's window while it is shown, for frames from another
+    // thread, which must not ask the widget.
+    std::atomic<xcb_window_t> shownWindow_ = XCB_WINDOW_NONE;
+    // Used by whichever thread presents.
     xcb_window_t window_ = XCB_WINDOW_NONE;
     xcb_gcontext_t gc_ = XCB_NONE;
     std::uint8_t depth_ = 0;

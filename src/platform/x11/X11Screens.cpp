@@ -4,7 +4,6 @@
 #include "platform/QtFloatingSurface.h"
 #include "platform/WorkArea.h"
 #include "platform/x11/X11FloatingSurface.h"
-#include "platform/x11/X11FrameFlush.h"
 #include "platform/x11/X11Reply.h"
 #include "platform/x11/X11WorkArea.h"
 
@@ -32,14 +31,13 @@ public:
     };
 
     X11Screen(QScreen* screen, Identity identity, Rect frame, Rect visibleFrame, std::shared_ptr<const DeskSpace> desk,
-              std::optional<X11Connection> x11, std::shared_ptr<X11FrameFlush> flush)
+              std::optional<X11Connection> x11)
         : screen_(screen)
         , identity_(std::move(identity))
         , frame_(frame)
         , visibleFrame_(visibleFrame)
         , desk_(std::move(desk))
         , x11_(x11)
-        , flush_(std::move(flush))
     {
     }
 
@@ -59,7 +57,7 @@ public:
         // above managed windows.
         std::unique_ptr<FloatingSurface> surface;
         if (x11_)
-            surface = std::make_unique<X11FloatingSurface>(content, *this, clickThrough, *x11_, flush_);
+            surface = std::make_unique<X11FloatingSurface>(content, *this, clickThrough, *x11_);
         else
             surface =
                 std::make_unique<QtFloatingSurface>(content, *this, clickThrough, Qt::X11BypassWindowManagerHint);
@@ -74,7 +72,6 @@ private:
     Rect visibleFrame_;
     std::shared_ptr<const DeskSpace> desk_;
     std::optional<X11Connection> x11_;
-    std::shared_ptr<X11FrameFlush> flush_;
 };
 
 // A RandR monitor: where it lies in device pixels, the atom of its name, its
@@ -167,8 +164,7 @@ X11Screens::X11Screens(std::optional<X11Connection> x11, QObject* parent)
     , x11_(x11)
     , workArea_(std::make_unique<X11WorkArea>())
 {
-    if (x11_)
-        flush_ = std::make_shared<X11FrameFlush>(x11_->connection);
+
     // One announcement per burst: a rearrangement arrives as several screen
     // events, spread over a few event-loop turns.
     coalesce_.setSingleShot(true);
@@ -260,7 +256,7 @@ X11Screens::Layout X11Screens::build() const
         const QRect free = WorkArea::freeArea(device[i].device, workArea_->reserved(), root);
         layout.screens.push_back(std::make_shared<X11Screen>(qtScreens[qsizetype(i)], identityOf(qtScreens[qsizetype(i)], found[i]),
                                                              layout.desk->frame(i), layout.desk->fromDevice(i, free),
-                                                             layout.desk, x11_, flush_));
+                                                             layout.desk, x11_));
     }
     return layout;
 }

@@ -13,7 +13,6 @@ class QScreen;
 
 namespace vantora {
 
-class X11FrameFlush;
 class X11WorkArea;
 
 // The screen list of an X11 session: Qt's screens, primary first, each with
@@ -46,8 +45,7 @@ private:
     QSize rootSize() const;
 
     std::optional<X11Connection> x11_;
-    // Shared by the floating surfaces of every screen.
-    std::shared_ptr<X11FrameFlush> flush_;
+
     std::unique_ptr<X11WorkArea> workArea_;
     QTimer coalesce_;
     // Rebuilt lazily after a change, so that pointer samples never wait on
