@@ -66,8 +66,6 @@ public:
 
     // The current badges, in screen order.
     const std::vector<std::unique_ptr<LabelWindow>>& windows() const { return windows_; }
-    // The clock every badge animates on.
-    const FrameClock& clock() const { return clock_; }
 
     // One pointer sample; public for the tracker's callback and for tests.
     void applyMouse(Point p, bool capture);

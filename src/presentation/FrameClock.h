@@ -64,7 +64,6 @@ public:
 
     // Where the ticks run from now on; set from the main thread.
     void setPacing(Pacing pacing);
-    Pacing pacing() const { return pacing_; }
 
     // Held by a tick throughout, and by clients while they change what a
     // tick reads. The thread holding it may take it again.

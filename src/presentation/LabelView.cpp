@@ -8,6 +8,7 @@
 #include "presentation/Theme.h"
 
 #include <QPaintEvent>
+#include <QPainterPath>
 #include <QPainter>
 #include <QTextLayout>
 #include <QThread>
@@ -219,6 +220,7 @@ LabelView::LabelView(LabelModel& model, Theme& theme, FrameClock& clock, bool co
     glyph_ = fadingGlyph_ = glyphFor();
     glyphMix_.value = 1;
     active_ = theme.active();
+    sprites_.setColour(active_);
     followLine();
     size_ = size();
     makeTextLayers();
@@ -328,6 +330,7 @@ void LabelView::syncWithWidget()
         return;
     size_ = size();
     ratio_ = ratio;
+    sprites_.setPixelRatio(ratio);
     makeTextLayers();
 }
 
@@ -470,6 +473,7 @@ void LabelView::followTheme()
 {
     const std::lock_guard held(clock_.lock());
     active_ = theme_.active();
+    sprites_.setColour(active_);
     wake();
 }
 
@@ -549,7 +553,7 @@ LabelView::IndicatorKey LabelView::indicatorKey() const
     key.pixelRatio = ratio_;
     if (showsPointer_) {
         key.active = active_;
-        key.fill = int(std::lround(fill_.value * barWidth_ * key.pixelRatio * 4));
+        key.fill = sprites_.fillStep(fill_.value);
     }
     return key;
 }
@@ -578,8 +582,6 @@ void LabelView::compose(QImage& frame, const QRect& part)
 {
     const BackgroundKey backgroundNow = backgroundKey();
     const IndicatorKey indicator = indicatorKey();
-    sprites_.setPixelRatio(indicator.pixelRatio);
-    sprites_.setColour(active_);
 
     const QPoint origin = devicePoint(part.topLeft());
     Blend::copy(frame, QPoint(0, 0), background(), QRect(origin, frame.size()));

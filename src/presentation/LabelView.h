@@ -10,7 +10,6 @@
 #include <QGlyphRun>
 #include <QImage>
 #include <QList>
-#include <QPainterPath>
 #include <QRect>
 #include <QSize>
 #include <QString>
