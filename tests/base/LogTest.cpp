@@ -2,6 +2,11 @@
 
 #include <QStringList>
 
+#include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 namespace vantora {
@@ -30,6 +35,34 @@ TEST(Log, EachCallWritesOneWholeLineWhateverTheMessageHolds)
     for (const auto& c : cases)
         expected.append(c.line);
     EXPECT_EQ(written, expected.join(u'\n') + u'\n');
+}
+
+// JOURNAL_STREAM names the stream systemd connected to the journal; only a
+// standard error that is that very stream goes there already.
+TEST(Log, StandardErrorIsTheJournalOnlyWhereJournalStreamNamesIt)
+{
+    testing::internal::CaptureStderr(); // standard error is now a file of its own
+    struct stat err = {};
+    ASSERT_EQ(fstat(STDERR_FILENO, &err), 0);
+    const std::string itself = std::to_string(err.st_dev) + ":" + std::to_string(err.st_ino);
+    const std::string other = std::to_string(err.st_dev) + ":" + std::to_string(err.st_ino + 1);
+    const std::string trailing = itself + "x";
+    const struct
+    {
+        const char* label;
+        const char* journalStream;
+        bool journal;
+    } cases[] = {
+        {"standard error itself", itself.c_str(), true},
+        {"another stream", other.c_str(), false},
+        {"unset, as in a terminal", nullptr, false},
+        {"empty", "", false},
+        {"malformed", "12:", false},
+        {"trailing text", trailing.c_str(), false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Log::isJournalStream(c.journalStream, STDERR_FILENO), c.journal) << c.label;
+    testing::internal::GetCapturedStderr();
 }
 
 } // namespace
