@@ -20,6 +20,21 @@ extern char** environ;
 
 namespace vantora::e2e {
 
+std::optional<std::filesystem::path> findProgram(const std::string& program)
+{
+    if (program.find('/') != std::string::npos)
+        return ::access(program.c_str(), X_OK) == 0 ? std::optional<std::filesystem::path>(program) : std::nullopt;
+    const char* path = std::getenv("PATH");
+    std::stringstream dirs(path ? path : "/usr/local/bin:/usr/bin:/bin");
+    std::string dir;
+    while (std::getline(dirs, dir, ':')) {
+        const std::string candidate = (dir.empty() ? std::string(".") : dir) + "/" + program;
+        if (::access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+    }
+    return std::nullopt;
+}
+
 namespace {
 
 std::string errorText(int error)
@@ -30,17 +45,8 @@ std::string errorText(int error)
 // PATH lookup done before fork, so the child only calls execve.
 std::string resolve(const std::string& program)
 {
-    if (program.find('/') != std::string::npos)
-        return program;
-    const char* path = std::getenv("PATH");
-    std::stringstream dirs(path ? path : "/usr/local/bin:/usr/bin:/bin");
-    std::string dir;
-    while (std::getline(dirs, dir, ':')) {
-        const std::string candidate = (dir.empty() ? std::string(".") : dir) + "/" + program;
-        if (::access(candidate.c_str(), X_OK) == 0)
-            return candidate;
-    }
-    return program;
+    const auto found = findProgram(program);
+    return found ? found->string() : program;
 }
 
 int openOutput(const std::filesystem::path& path)

@@ -79,6 +79,10 @@ private:
     std::optional<ExitStatus> status_;
 };
 
+// Where a program runs from: a path as given if it is executable, a bare
+// name looked up in PATH; nothing where there is no such program.
+std::optional<std::filesystem::path> findProgram(const std::string& program);
+
 // The current environment with the changes applied, as NAME=value strings.
 std::vector<std::string> mergedEnvironment(const Environment& changes);
 

@@ -22,6 +22,9 @@ namespace vantora::e2e {
 namespace {
 
 constexpr auto serverStartTimeout = 30s;
+constexpr const char* xorgProgram = "/usr/lib/xorg/Xorg";
+constexpr const char* xvfbProgram = "Xvfb";
+constexpr const char* dummyDriver = "/usr/lib/xorg/modules/drivers/dummy_drv.so";
 constexpr auto layoutTimeout = 10s;
 constexpr int dummyOutputs = 16;
 
@@ -174,6 +177,19 @@ void VirtualDisplay::launch(const std::string& program, std::vector<std::string>
         throw std::runtime_error(error);
 }
 
+std::optional<std::string> VirtualDisplay::whyNoServer()
+{
+    const std::string install = " is not installed (Debian: xserver-xorg-core, xserver-xorg-video-dummy, xvfb; "
+                                "scripts/setup --test installs them)";
+    if (!findProgram(xorgProgram))
+        return std::string("no X server can start here: ") + xorgProgram + install;
+    if (!std::filesystem::exists(dummyDriver))
+        return std::string("no X server can start here: the dummy video driver ") + dummyDriver + install;
+    if (!findProgram(xvfbProgram))
+        return std::string("no X server can start here: ") + xvfbProgram + install;
+    return std::nullopt;
+}
+
 std::unique_ptr<VirtualDisplay> VirtualDisplay::startXorg(const std::vector<MonitorPlacement>& monitors)
 {
     if (monitors.empty() || monitors.size() > std::size_t(dummyOutputs))
@@ -181,7 +197,7 @@ std::unique_ptr<VirtualDisplay> VirtualDisplay::startXorg(const std::vector<Moni
     std::unique_ptr<VirtualDisplay> display(new VirtualDisplay(Kind::Xorg));
     const auto config = display->dir() / "xorg.conf";
     std::ofstream(config) << xorgConfig;
-    display->launch("/usr/lib/xorg/Xorg", {"-config", config.string(), "-noreset", "-nolisten", "tcp", "-novtswitch",
+    display->launch(xorgProgram, {"-config", config.string(), "-noreset", "-nolisten", "tcp", "-novtswitch",
                                            "-sharevts", "-logfile", display->serverLog().string()});
     for (std::size_t i = 0; i < monitors.size(); ++i)
         display->monitors_.push_back({"DUMMY" + std::to_string(i), monitors[i], true});
@@ -201,7 +217,7 @@ std::unique_ptr<VirtualDisplay> VirtualDisplay::startXvfb(const std::vector<Moni
         height = std::max(height, m.y + m.height);
     }
     std::unique_ptr<VirtualDisplay> display(new VirtualDisplay(Kind::Xvfb));
-    display->launch("Xvfb", {"-screen", "0", sizeName(width, height) + "x24", "-noreset", "-nolisten", "tcp"});
+    display->launch(xvfbProgram, {"-screen", "0", sizeName(width, height) + "x24", "-noreset", "-nolisten", "tcp"});
     for (std::size_t i = 0; i < monitors.size(); ++i) {
         Monitor m{"M" + std::to_string(display->nextXvfbMonitor_++), monitors[i], i == withOutput};
         display->setXvfbMonitor(m, i == 0);

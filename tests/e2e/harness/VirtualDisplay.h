@@ -38,6 +38,10 @@ class VirtualDisplay
 public:
     enum class Kind { Xorg, Xvfb };
 
+    // Why neither kind of server can start on this machine (a program or the
+    // dummy driver is not installed), or nothing where both can.
+    static std::optional<std::string> whyNoServer();
+
     static std::unique_ptr<VirtualDisplay> startXorg(const std::vector<MonitorPlacement>& monitors);
     // withOutput: the index of the monitor on the output "screen" (Xvfb keeps a
     // monitor of its own on that output unless one of ours takes it).
