@@ -40,7 +40,7 @@ echo "package ${deb[0]##*/} holds the program, its desktop files and documents; 
 
 command -v lintian >/dev/null || { echo "SKIP: lintian is not installed (scripts/setup --test installs it)"; exit 77; }
 # Warnings are shown for the log; an error fails.
-if ! lintian --fail-on error --no-tag-display-limit "${deb[0]}"; then
+if ! lintian --fail-on error --tag-display-limit 0 "${deb[0]}"; then
   echo "lintian finds errors in ${deb[0]##*/}"
   exit 1
 fi
