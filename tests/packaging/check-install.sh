@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
 # Installs the build into a scratch root and checks what a desktop gets: the
-# exact file list, a desktop entry and metainfo that pass their validators,
-# and a metainfo release for the version being built.
-#   check-install.sh <build dir> <application id> <version>
+# exact file list, a desktop entry (with its action) and metainfo that pass
+# their validators, a manual page that renders cleanly and names every option
+# the program takes, and a metainfo release for the version being built.
+#   check-install.sh <build dir> <application id> <version> <packaging source dir>
 set -euo pipefail
-build=$1 id=$2 version=$3
+build=$1 id=$2 version=$3 packaging=$4
+
+for tool in desktop-file-validate appstreamcli man file; do
+  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed (scripts/setup --test installs it)"; exit 77; }
+done
 
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
@@ -14,7 +19,10 @@ DESTDIR="$root" cmake --install "$build" --prefix /usr >/dev/null
 expected=$(printf '%s\n' \
   "usr/bin/vantora" \
   "usr/share/applications/$id.desktop" \
+  "usr/share/doc/vantora/changelog.gz" \
+  "usr/share/doc/vantora/copyright" \
   "usr/share/icons/hicolor/scalable/apps/$id.svg" \
+  "usr/share/man/man1/vantora.1.gz" \
   "usr/share/metainfo/$id.metainfo.xml" | sort)
 installed=$(cd "$root" && find . -type f | sed 's|^\./||' | sort)
 if [[ "$installed" != "$expected" ]]; then
@@ -25,14 +33,64 @@ fi
 [[ -x "$root/usr/bin/vantora" ]] || { echo "usr/bin/vantora is not executable"; exit 1; }
 
 # Hints count as failures too: they are what software centres complain about.
-report=$(desktop-file-validate "$root/usr/share/applications/$id.desktop" 2>&1) || { echo "$report"; exit 1; }
+desktop=$root/usr/share/applications/$id.desktop
+report=$(desktop-file-validate "$desktop" 2>&1) || { echo "$report"; exit 1; }
 [[ -z "$report" ]] || { echo "$report"; exit 1; }
+# The value of a key in one group of the desktop entry.
+entry() { awk -v group="[$1]" -v key="$2" '
+  /^\[/ { in_group = ($0 == group); next }
+  in_group && index($0, key "=") == 1 { print substr($0, length(key) + 2); exit }' "$desktop"; }
+[[ "$(entry 'Desktop Entry' Actions)" == "identify;" ]] || { echo "the desktop entry offers no identify action"; exit 1; }
+for key in Exec Name 'Name[de]'; do
+  case $key in
+    Exec) want='vantora --identify' ;;
+    Name) want='Identify Displays' ;;
+    'Name[de]') want='Bildschirme identifizieren' ;;
+  esac
+  got=$(entry 'Desktop Action identify' "$key")
+  [[ "$got" == "$want" ]] || { echo "the identify action's $key is '$got', not '$want'"; exit 1; }
+done
 
-appstreamcli validate --no-net --strict "$root/usr/share/metainfo/$id.metainfo.xml"
+# The manual page: renders without a warning, has its sections, carries the
+# version, and documents exactly the options the program's help lists.
+page=$root/usr/share/man/man1/vantora.1.gz
+warnings=$(MANWIDTH=80 man --warnings -E UTF-8 -l "$page" 2>&1 >/dev/null)
+[[ -z "$warnings" ]] || { echo "the manual page renders with warnings:"; echo "$warnings"; exit 1; }
+text=$(MANWIDTH=80 man -E UTF-8 -l "$page" 2>/dev/null)
+for section in NAME SYNOPSIS DESCRIPTION OPTIONS 'HOT KEYS' 'SESSION BUS INTERFACE' ENVIRONMENT FILES \
+               'EXIT STATUS' 'SEE ALSO'; do
+  grep -qx "$section" <<<"$text" || { echo "the manual page has no $section section"; exit 1; }
+done
+grep -q "Vantora $version" <<<"$text" || { echo "the manual page does not name version $version"; exit 1; }
+options=$(sed -n '/^OPTIONS$/,/^[A-Z]/p' <<<"$text" | grep -oE '^ +--[a-z-]+' | tr -d ' ' | sort -u)
+helped=$("$root/usr/bin/vantora" --help | grep -oE '^ +--[a-z-]+' | tr -d ' ' | sort -u)
+if [[ "$options" != "$helped" ]]; then
+  echo "the manual page's options differ from those of 'vantora --help':"
+  diff <(echo "$helped") <(echo "$options") || true
+  exit 1
+fi
 
-newest=$(grep -o '<release version="[^"]*"' "$root/usr/share/metainfo/$id.metainfo.xml" | head -n 1 | cut -d'"' -f2)
-if [[ "$newest" != "$version" ]]; then
+metainfo=$root/usr/share/metainfo/$id.metainfo.xml
+appstreamcli validate --no-net --strict "$metainfo"
+
+newest=$(grep -o '<release version="[^"]*" date="[^"]*"' "$metainfo" | head -n 1)
+if [[ "$newest" != "<release version=\"$version\" date=\""* ]]; then
   echo "the newest release in the metainfo is '$newest', the build is $version: add a release entry"
   exit 1
 fi
-echo "install layout, desktop entry and metainfo are valid"
+# The changelog names the same release on the same day.
+released=$(zcat "$root/usr/share/doc/vantora/changelog.gz" | awk '/^ -- / { print; exit }' | sed 's/.*>  //')
+day=$(date -u -d "$released" +%F)
+[[ "$newest" == *"date=\"$day\"" ]] || { echo "the metainfo's $newest is not the changelog's day $day"; exit 1; }
+
+# Every screenshot the metainfo points at is shipped in the tree, at the size it states.
+shots=$(grep -oE '<image type="source" width="[0-9]+" height="[0-9]+">[^<]+' "$metainfo") || true
+[[ -n "$shots" ]] || { echo "the metainfo has no screenshots"; exit 1; }
+while IFS= read -r shot; do
+  name=${shot##*/}
+  size=$(sed -E 's/.*width="([0-9]+)" height="([0-9]+)".*/\1 x \2/' <<<"$shot")
+  png=$packaging/screenshots/$name
+  [[ -f "$png" ]] || { echo "the metainfo shows $name, which is not in $packaging/screenshots"; exit 1; }
+  file -b "$png" | grep -q "^PNG image data, $size," || { echo "$name is not a PNG of $size: $(file -b "$png")"; exit 1; }
+done <<<"$shots"
+echo "install layout, desktop entry and its action, manual page and metainfo are valid"

@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
-# Builds the Debian package the README describes and checks its contents and
-# the dependencies the library scan cannot find.
+# Builds the Debian package the README describes, checks its contents and the
+# dependencies the library scan cannot find, and has lintian find no error.
 #   check-package.sh <build dir> <application id>
 set -euo pipefail
 build=$1 id=$2
+
+for tool in cpack dpkg-deb dpkg-shlibdeps; do
+  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed (scripts/setup --test installs it)"; exit 77; }
+done
 
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
@@ -23,7 +27,8 @@ deb=("$out"/vantora_*.deb)
 
 contents=$(dpkg-deb -c "${deb[0]}" | awk '{print $NF}')
 for path in ./usr/bin/vantora "./usr/share/applications/$id.desktop" \
-            "./usr/share/icons/hicolor/scalable/apps/$id.svg" "./usr/share/metainfo/$id.metainfo.xml"; do
+            "./usr/share/icons/hicolor/scalable/apps/$id.svg" "./usr/share/metainfo/$id.metainfo.xml" \
+            ./usr/share/man/man1/vantora.1.gz ./usr/share/doc/vantora/copyright ./usr/share/doc/vantora/changelog.gz; do
   grep -qx -- "$path" <<<"$contents" || { echo "the package lacks $path"; echo "$contents"; exit 1; }
 done
 
@@ -31,4 +36,12 @@ depends=$(dpkg-deb -f "${deb[0]}" Depends)
 for package in libqt6widgets6 qt6-qpa-plugins ca-certificates; do
   grep -q "\b$package\b" <<<"$depends" || { echo "Depends lacks $package: $depends"; exit 1; }
 done
-echo "package ${deb[0]##*/} holds the program and its desktop files; Depends: $depends"
+echo "package ${deb[0]##*/} holds the program, its desktop files and documents; Depends: $depends"
+
+command -v lintian >/dev/null || { echo "SKIP: lintian is not installed (scripts/setup --test installs it)"; exit 77; }
+# Warnings are shown for the log; an error fails.
+if ! lintian --fail-on error --tag-display-limit 0 "${deb[0]}"; then
+  echo "lintian finds errors in ${deb[0]##*/}"
+  exit 1
+fi
+echo "lintian finds no errors"
