@@ -15,7 +15,8 @@ expected=$(printf '%s\n' \
   "usr/bin/vantora" \
   "usr/share/applications/$id.desktop" \
   "usr/share/icons/hicolor/scalable/apps/$id.svg" \
-  "usr/share/metainfo/$id.metainfo.xml" | sort)
+  "usr/share/metainfo/$id.metainfo.xml" \
+  "usr/share/vantora/translations/vantora_de.qm" | sort)
 installed=$(cd "$root" && find . -type f | sed 's|^\./||' | sort)
 if [[ "$installed" != "$expected" ]]; then
   echo "installed files differ from the expected ones:"
