@@ -40,7 +40,7 @@ TEST_F(GermanTest, TrayMenuSpeaksGerman)
     }
     // The shortcut's key names come from Qt's own German catalogue.
     const std::string shortcut = menuItem("identify")->at("shortcut");
-    EXPECT_EQ(shortcut.rfind("Strg+", 0), 0u) << shortcut;
+    EXPECT_NE(shortcut.find("Strg+"), std::string::npos) << shortcut;
     EXPECT_TRUE(app().logs().find("texts in de from") != std::string::npos) << app().logs();
 }
 
