@@ -3,6 +3,7 @@
 #include "app/CommandLine.h"
 #include "app/PlatformFactory.h"
 #include "app/RemoteControl.h"
+#include "app/Translations.h"
 #include "base/Log.h"
 #include "platform/Defaults.h"
 #include "platform/Platform.h"
@@ -71,6 +72,22 @@ int runsElsewhere(Action action, const QString& settingsFolder)
     return EXIT_FAILURE;
 }
 
+// Help, the version and refusals are for the terminal, in the user's
+// language; the toolkit proper is not started for them.
+int answerOnTerminal(char* program, const QStringList& arguments)
+{
+    int argc = 1;
+    QCoreApplication terminal(argc, &program);
+    const Translations translations;
+    const auto parsed = CommandLine::parse(arguments);
+    if (!parsed) {
+        std::fprintf(stderr, "%s\n", qPrintable(parsed.error()));
+        return 2;
+    }
+    std::fputs(qPrintable(*parsed == Action::help ? CommandLine::help() : CommandLine::version()), stdout);
+    return EXIT_SUCCESS;
+}
+
 // Environment settings for Qt, in force only while it starts: programs
 // started from here (a browser for a link) must not inherit them.
 class QtStartSettings
@@ -103,15 +120,9 @@ int main(int argc, char* argv[])
     for (int i = 1; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));
     const auto parsed = CommandLine::parse(arguments);
-    if (!parsed) {
-        std::fprintf(stderr, "%s\n", qPrintable(parsed.error()));
-        return 2;
-    }
+    if (!parsed || *parsed == Action::help || *parsed == Action::version)
+        return answerOnTerminal(argv[0], arguments);
     const Action action = *parsed;
-    if (action == Action::help || action == Action::version) {
-        std::fputs(qPrintable(action == Action::help ? CommandLine::help() : CommandLine::version()), stdout);
-        return EXIT_SUCCESS;
-    }
 
     const std::unique_ptr<PlatformSetup> setup = PlatformFactory::forThisSession();
     QtStartSettings qtSettings;
@@ -127,6 +138,8 @@ int main(int argc, char* argv[])
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
     qtSettings.takeBack();
+    const Translations translations;
+    translations.log();
     QApplication::setApplicationName(QStringLiteral("vantora"));
     QApplication::setOrganizationName(QStringLiteral("Halcott"));
     QApplication::setDesktopFileName(QStringLiteral("app.halcott.Vantora"));

@@ -77,7 +77,8 @@ void AppDelegate::applicationDidFinishLaunching()
     connect(menu_.get(), &QMenu::aboutToShow, this, &AppDelegate::menuNeedsUpdate);
     statusItem_->show();
     if (launchNotice_) {
-        QAction* notice = MenuNotice::item(*launchNotice_, menu_.get());
+        QAction* notice = MenuNotice::item(
+            QCoreApplication::translate("PlatformSetup", launchNotice_->toUtf8().constData()), menu_.get());
         notice->setObjectName(QStringLiteral("sessionNotice"));
         menu_->insertAction(menu_->actions().value(1), notice);
     }
@@ -101,14 +102,14 @@ void AppDelegate::registerHotKeys()
     const std::uint32_t controlOptionCommand = HotKey::controlKey | HotKey::optionKey | HotKey::cmdKey;
     const QPointer<AppDelegate> self(this);
     const Combination combinations[] = {
-        {34, QStringLiteral("Ctrl+Alt+Super+I"),
+        {34, tr("Ctrl+Alt+Super+I"),
          [self] {
              if (!self)
                  return;
              self->usageTracker_->track(UsageAction::identifyHotkey);
              self->identify();
          }},
-        {12, QStringLiteral("Ctrl+Alt+Super+Q"),
+        {12, tr("Ctrl+Alt+Super+Q"),
          [self] {
              if (self)
                  self->usageTracker_->track(UsageAction::quitHotkey);
@@ -147,17 +148,17 @@ void AppDelegate::showHotKeyNotices()
             failed.append(name);
     }
     int position = 1 + (pointerNotice_ ? 1 : 0) + (launchNotice_ ? 1 : 0);
-    const auto insertNotice = [&](const QString& name, const QString& prefix, const QStringList& combinations) {
+    const auto insertNotice = [&](const QString& name, const QString& text, const QStringList& combinations) {
         if (combinations.isEmpty())
             return;
-        QAction* notice = MenuNotice::item(prefix + combinations.join(QStringLiteral(", ")), menu_.get());
+        QAction* notice = MenuNotice::item(text.arg(combinations.join(QStringLiteral(", "))), menu_.get());
         notice->setObjectName(name);
         menu_->insertAction(menu_->actions().value(position++), notice);
         hotKeyNotices_.push_back(notice);
     };
-    insertNotice(QStringLiteral("hotKeysTaken"), QStringLiteral("Taken by another app, use the menu: "), taken);
-    insertNotice(QStringLiteral("hotKeysUnavailable"), QStringLiteral("Could not set up, use the menu: "), failed);
-    insertNotice(QStringLiteral("hotKeysWaiting"), QStringLiteral("Waiting for your approval, use the menu: "), waiting);
+    insertNotice(QStringLiteral("hotKeysTaken"), tr("Taken by another app, use the menu: %1"), taken);
+    insertNotice(QStringLiteral("hotKeysUnavailable"), tr("Could not set up, use the menu: %1"), failed);
+    insertNotice(QStringLiteral("hotKeysWaiting"), tr("Waiting for your approval, use the menu: %1"), waiting);
 }
 
 void AppDelegate::createStatusItem()
@@ -188,30 +189,29 @@ void AppDelegate::buildMenu()
     menu_ = std::make_unique<QMenu>();
 
     const auto version = AppVersion::plist(QStringLiteral("CFBundleShortVersionString"));
-    QAction* title = menu_->addAction(QStringLiteral("Vantora ")
-                                      + (version ? *version : QStringLiteral("(no version in the build)")));
+    QAction* title = menu_->addAction(QStringLiteral("Vantora ") + (version ? *version : tr("(no version in the build)")));
     title->setObjectName(QStringLiteral("title"));
     title->setEnabled(false);
     menu_->addSeparator();
 
-    setShownShortcut(addCommand(QStringLiteral("identify"), QStringLiteral("Identify Displays"), &AppDelegate::flashNow),
+    setShownShortcut(addCommand(QStringLiteral("identify"), tr("Identify Displays"), &AppDelegate::flashNow),
                      identifyShortcut);
 
-    badgesItem_ = addCommand(QStringLiteral("cornerBadges"), QStringLiteral("Corner Badges"), &AppDelegate::toggleBadges);
+    badgesItem_ = addCommand(QStringLiteral("cornerBadges"), tr("Corner Badges"), &AppDelegate::toggleBadges);
     badgesItem_->setCheckable(true);
     badgesItem_->setChecked(true);
 
-    miniItem_ = addCommand(QStringLiteral("miniBadges"), QStringLiteral("Mini Badges (arrow only)"), &AppDelegate::toggleMini);
+    miniItem_ = addCommand(QStringLiteral("miniBadges"), tr("Mini Badges (arrow only)"), &AppDelegate::toggleMini);
     miniItem_->setCheckable(true);
     miniItem_->setChecked(Settings::compactBadges(defaults_));
 
     // Where no capture key can be seen, the way to move the badges.
-    moveBadgesItem_ = addCommand(QStringLiteral("moveBadges"), QStringLiteral("Move Badges"), &AppDelegate::moveBadges);
+    moveBadgesItem_ = addCommand(QStringLiteral("moveBadges"), tr("Move Badges"), &AppDelegate::moveBadges);
     moveBadgesItem_->setVisible(false);
 
-    addCommand(QStringLiteral("activeColour"), QStringLiteral("Active Colour\u2026"), &AppDelegate::pickColour);
+    addCommand(QStringLiteral("activeColour"), tr("Active Colour\u2026"), &AppDelegate::pickColour);
 
-    loginItemItem_ = addCommand(QStringLiteral("launchAtLogin"), QStringLiteral("Launch at Login"), &AppDelegate::toggleLoginItem);
+    loginItemItem_ = addCommand(QStringLiteral("launchAtLogin"), tr("Launch at Login"), &AppDelegate::toggleLoginItem);
     loginItemItem_->setCheckable(true);
     loginItemItem_->setChecked(LoginItem::isEnabled());
 
@@ -221,7 +221,7 @@ void AppDelegate::buildMenu()
     menu_->addMenu(HalcottLinks::item(*linkOpener_, menu_.get()))->setObjectName(QStringLiteral("links"));
     menu_->addSeparator();
 
-    QAction* quit = menu_->addAction(QStringLiteral("Quit Vantora"));
+    QAction* quit = menu_->addAction(tr("Quit Vantora"));
     quit->setObjectName(QStringLiteral("quit"));
     setShownShortcut(quit, quitShortcut);
     connect(quit, &QAction::triggered, qApp, &QCoreApplication::quit);
@@ -254,8 +254,8 @@ void AppDelegate::followPointerAbilities()
         delete pointerNotice_.data();
     } else if (!pointerNotice_) {
         pointerNotice_ = MenuNotice::item(
-            QStringLiteral("This desktop does not tell programs where the pointer is; "
-                           "the badges show which display is which."),
+            tr("This desktop does not tell programs where the pointer is; "
+               "the badges show which display is which."),
             menu_.get());
         pointerNotice_->setObjectName(QStringLiteral("pointerNotice"));
         menu_->insertAction(menu_->actions().value(1), pointerNotice_);
@@ -311,7 +311,7 @@ void AppDelegate::pickColour()
     usageTracker_->track(UsageAction::colourPicker);
     if (!colourPanel_) {
         colourPanel_ = std::make_unique<QColorDialog>();
-        colourPanel_->setWindowTitle(QStringLiteral("Active Colour"));
+        colourPanel_->setWindowTitle(tr("Active Colour"));
         colourPanel_->setOption(QColorDialog::ShowAlphaChannel);
         // No confirm step: every colour the panel shows is applied at once.
         colourPanel_->setOption(QColorDialog::NoButtons);

@@ -2,6 +2,8 @@
 
 #include "base/BuildSettings.h"
 
+#include <QCoreApplication>
+
 #include <array>
 
 namespace vantora::CommandLine {
@@ -16,12 +18,15 @@ struct Option
 };
 
 constexpr std::array<Option, 6> options{{
-    {"--identify", Action::identify, "show the identify overlays (starts Vantora if it is not running)"},
-    {"--toggle-badges", Action::toggleBadges, "hide the badges, or show them (starts Vantora if it is not running)"},
-    {"--show-menu", Action::showMenu, "open Vantora's menu at the pointer (starts Vantora if it is not running)"},
-    {"--quit", Action::quit, "end the running copy"},
-    {"--help", Action::help, "print this help"},
-    {"--version", Action::version, "print the version"},
+    {"--identify", Action::identify,
+     QT_TRANSLATE_NOOP("CommandLine", "show the identify overlays (starts Vantora if it is not running)")},
+    {"--toggle-badges", Action::toggleBadges,
+     QT_TRANSLATE_NOOP("CommandLine", "hide the badges, or show them (starts Vantora if it is not running)")},
+    {"--show-menu", Action::showMenu,
+     QT_TRANSLATE_NOOP("CommandLine", "open Vantora's menu at the pointer (starts Vantora if it is not running)")},
+    {"--quit", Action::quit, QT_TRANSLATE_NOOP("CommandLine", "end the running copy")},
+    {"--help", Action::help, QT_TRANSLATE_NOOP("CommandLine", "print this help")},
+    {"--version", Action::version, QT_TRANSLATE_NOOP("CommandLine", "print the version")},
 }};
 
 } // namespace
@@ -31,29 +36,33 @@ Expected<Action, QString> parse(const QStringList& arguments)
     if (arguments.isEmpty())
         return Action::run;
     if (arguments.size() > 1)
-        return unexpected(QStringLiteral("vantora: one option at a time; try 'vantora --help'"));
+        return unexpected(QCoreApplication::translate("CommandLine", "vantora: one option at a time; try 'vantora --help'"));
     for (const Option& option : options) {
         if (arguments.first() == QLatin1String(option.name))
             return option.action;
     }
-    return unexpected(QStringLiteral("vantora: unknown option '%1'; try 'vantora --help'").arg(arguments.first()));
+    return unexpected(
+        QCoreApplication::translate("CommandLine", "vantora: unknown option '%1'; try 'vantora --help'").arg(arguments.first()));
 }
 
 QString help()
 {
-    QString text = QStringLiteral(
+    QString text = QCoreApplication::translate(
+        "CommandLine",
         "Usage: vantora [option]\n"
         "Shows which display is which and where the pointer is. Without an option it starts in the\n"
         "tray; a copy that already runs is told what to do instead.\n\n");
     for (const Option& option : options)
-        text += QStringLiteral("  %1%2\n").arg(QLatin1String(option.name), -17).arg(QLatin1String(option.what));
-    text += QStringLiteral("\nSettings are kept in $XDG_CONFIG_HOME/vantora/defaults.json.\n");
+        text += QStringLiteral("  %1%2\n")
+                    .arg(QLatin1String(option.name), -17)
+                    .arg(QCoreApplication::translate("CommandLine", option.what));
+    text += QCoreApplication::translate("CommandLine", "\nSettings are kept in $XDG_CONFIG_HOME/vantora/defaults.json.\n");
     return text;
 }
 
 QString version()
 {
-    return QStringLiteral("Vantora %1 (build %2)\n")
+    return QCoreApplication::translate("CommandLine", "Vantora %1 (build %2)\n")
         .arg(QLatin1String(BuildSettings::version), QLatin1String(BuildSettings::buildNumber));
 }
 

@@ -49,14 +49,14 @@ void EditionMenu::refresh(QMenu& menu)
         return;
 
     QList<QAction*> section;
-    auto* check = new QAction(QStringLiteral("Check for Updates\u2026"), &menu);
+    auto* check = new QAction(tr("Check for Updates\u2026"), &menu);
     check->setObjectName(QStringLiteral("checkForUpdates"));
     connect(check, &QAction::triggered, this, &EditionMenu::checkUpdates);
     section.append(check);
     if (const auto& available = updater_.available())
-        section.append(line(QStringLiteral("updateAvailable"), QStringLiteral("Update available: Vantora ") + *available, menu));
+        section.append(line(QStringLiteral("updateAvailable"), tr("Update available: Vantora %1").arg(*available), menu));
     if (const auto& lastError = updater_.lastError())
-        section.append(line(QStringLiteral("updateFailed"), QStringLiteral("Update check failed: ") + *lastError, menu));
+        section.append(line(QStringLiteral("updateFailed"), tr("Update check failed: %1").arg(*lastError), menu));
     auto* separator = new QAction(&menu);
     separator->setSeparator(true);
     section.append(separator);

@@ -17,7 +17,8 @@ namespace HalcottLinks {
 struct Page
 {
     QString name; // of its menu item
-    QString title;
+    // Untranslated, with %1 for the website host where it names it.
+    const char* title;
     QString url;
 };
 

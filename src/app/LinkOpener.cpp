@@ -21,17 +21,21 @@ void LinkOpener::open(const QAction& item)
         const QUrl url(data.toString(), QUrl::StrictMode);
         if (url.isValid() && !url.isEmpty()) {
             if (!QDesktopServices::openUrl(url))
-                fail(QStringLiteral("The system refused to open ") + url.toString());
+                fail(QStringLiteral("The system refused to open ") + url.toString(),
+                     tr("The system refused to open %1").arg(url.toString()));
             return;
         }
     }
-    fail(QLatin1Char('\'') + item.text() + QStringLiteral("' has no valid link"));
+    fail(QLatin1Char('\'') + item.text() + QStringLiteral("' has no valid link"),
+         tr("'%1' has no valid link").arg(item.text()));
 }
 
-void LinkOpener::fail(const QString& message)
+// The log stays in English for whoever reads the journal; the user reads
+// their own language.
+void LinkOpener::fail(const QString& logged, const QString& shown)
 {
-    Log::writeLine(QStringLiteral("Halcott link: ") + message);
-    Alert::warn(QStringLiteral("Could not open the page"), message);
+    Log::writeLine(QStringLiteral("Halcott link: ") + logged);
+    Alert::warn(tr("Could not open the page"), shown);
 }
 
 } // namespace vantora

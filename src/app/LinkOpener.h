@@ -19,7 +19,7 @@ public:
     void open(const QAction& item);
 
 private:
-    void fail(const QString& message);
+    void fail(const QString& logged, const QString& shown);
 };
 
 } // namespace vantora

@@ -64,7 +64,7 @@ bool toggle(UsageTracker& tracker)
     tracker.track(UsageAction::loginItemToggle);
     const auto changed = isEnabled() ? disable() : enable();
     if (!changed)
-        Alert::warn(QStringLiteral("Couldn't change Login Item"), changed.error().description());
+        Alert::warn(QCoreApplication::translate("LoginItem", "Couldn't change Login Item"), changed.error().description());
     const bool enabled = isEnabled();
     if (needsApproval())
         openLoginItemsPane();

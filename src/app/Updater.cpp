@@ -32,7 +32,7 @@ Updater::Updater(Settings settings, LinkOpener& links, QObject* parent)
     deadline_.setSingleShot(true);
     connect(&deadline_, &QTimer::timeout, this, [this] {
         ++exchange_;
-        finish(unexpected(TransportError{TransportError::Kind::timedOut, QStringLiteral("The request timed out.")}));
+        finish(unexpected(TransportError{TransportError::Kind::timedOut, tr("The request timed out.")}));
     });
 }
 
@@ -114,16 +114,16 @@ Expected<UpdateFeed::Release, UpdateError> Updater::outcome(const HttpResult& re
 {
     if (!result)
         return unexpected(UpdateError{UpdateError::unreachable,
-                                      QStringLiteral("Could not reach the update server: ") + result.error().description});
+                                      tr("Could not reach the update server: %1").arg(result.error().description)});
     if (result->status != 200)
         return unexpected(UpdateError{UpdateError::badAnswer,
-                                      QStringLiteral("The update server answered with status %1.").arg(result->status)});
+                                      tr("The update server answered with status %1.").arg(result->status)});
     const auto release = UpdateFeed::parse(result->body, settings_.pageHost);
     if (!release)
         return unexpected(UpdateError{UpdateError::badFeed, release.error().description()});
     if (UpdateFeed::compareVersions(release->version, settings_.currentVersion) <= 0)
         return unexpected(UpdateError{UpdateError::noUpdateFound,
-                                      QStringLiteral("Version %1 is the newest version.").arg(settings_.currentVersion)});
+                                      tr("Version %1 is the newest version.").arg(settings_.currentVersion)});
     return *release;
 }
 
@@ -152,9 +152,9 @@ void Updater::finish(const HttpResult& result)
         nextCheck_ = now.addSecs((failed ? settings_.retryInterval : settings_.checkInterval).count());
         if (userAsked) {
             auto* box = failed ? new QMessageBox(QMessageBox::Warning, QStringLiteral("Vantora"),
-                                                 QStringLiteral("Update check failed"), QMessageBox::Ok)
+                                                 tr("Update check failed"), QMessageBox::Ok)
                                : new QMessageBox(QMessageBox::Information, QStringLiteral("Vantora"),
-                                                 QStringLiteral("Vantora is up to date."), QMessageBox::Ok);
+                                                 tr("Vantora is up to date."), QMessageBox::Ok);
             box->setInformativeText(error.description);
             show(box);
         }
@@ -175,13 +175,13 @@ void Updater::aborted(const UpdateError& error)
 void Updater::showUpdate(const UpdateFeed::Release& release)
 {
     auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("Vantora"),
-                                QStringLiteral("Vantora %1 is available.").arg(release.version), QMessageBox::NoButton);
-    box->setInformativeText(QStringLiteral("You have version %1.").arg(settings_.currentVersion));
+                                tr("Vantora %1 is available.").arg(release.version), QMessageBox::NoButton);
+    box->setInformativeText(tr("You have version %1.").arg(settings_.currentVersion));
     if (release.page.isEmpty()) {
         box->addButton(QMessageBox::Ok);
     } else {
-        QPushButton* open = box->addButton(QStringLiteral("Open Download Page"), QMessageBox::AcceptRole);
-        box->addButton(QStringLiteral("Later"), QMessageBox::RejectRole);
+        QPushButton* open = box->addButton(tr("Open Download Page"), QMessageBox::AcceptRole);
+        box->addButton(tr("Later"), QMessageBox::RejectRole);
         connect(open, &QPushButton::clicked, this, [this, page = release.page] {
             QAction link(QStringLiteral("Open Download Page"));
             link.setData(page.toString());

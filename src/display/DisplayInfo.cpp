@@ -3,6 +3,8 @@
 #include "base/Log.h"
 #include "display/DisplayKey.h"
 
+#include <QCoreApplication>
+
 #include <cmath>
 
 namespace vantora {
@@ -22,7 +24,7 @@ std::optional<DisplayInfo> DisplayInfo::make(ScreenPtr screen)
     const Size size = screen->frame().size();
     const auto w = static_cast<long long>(std::trunc(size.width));
     const auto h = static_cast<long long>(std::trunc(size.height));
-    info.resolution_ = QStringLiteral("%1\u00D7%2").arg(w).arg(h);
+    info.resolution_ = QCoreApplication::translate("DisplayInfo", "%1\u00D7%2", "width × height").arg(w).arg(h);
     const DisplayNumbers numbers = screen->numbers();
     info.stableKey_ = DisplayKey::make(numbers, info.name_);
     info.legacyKey_ = DisplayKey::legacy(numbers, info.name_, size);
@@ -38,7 +40,8 @@ QString DisplayInfo::badgeText() const
 
 DisplayInfo::OverlayLines DisplayInfo::overlayLines() const
 {
-    return {name_, QStringLiteral("ID ") + QString::number(displayID_) + QStringLiteral("  \u2022  ") + resolution_};
+    return {name_, QCoreApplication::translate("DisplayInfo", "ID %1  \u2022  %2", "identifier and resolution")
+                       .arg(QString::number(displayID_), resolution_)};
 }
 
 } // namespace vantora

@@ -1,5 +1,6 @@
 #include "platform/AtomicFileWriter.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -71,7 +72,7 @@ QString AtomicFileWriter::perform(const Make& make) const
 {
     const QString folder = QFileInfo(path_).absolutePath();
     if (!QDir().mkpath(folder))
-        return QStringLiteral("the folder %1 cannot be made").arg(folder);
+        return QCoreApplication::translate("AtomicFileWriter", "the folder %1 cannot be made").arg(folder);
     const QByteArray contents = make();
     QSaveFile file(path_);
     if (!file.open(QIODevice::WriteOnly) || file.write(contents) != contents.size() || !file.commit())

@@ -1,5 +1,6 @@
 #include "platform/Autostart.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -96,7 +97,8 @@ Expected<void, Autostart::Error> Autostart::enable(const Entry& entry) const
     // Qt gives an empty path when it cannot find the running file; an entry
     // without a full path would start nothing, or whatever PATH finds.
     if (!QDir::isAbsolutePath(entry.executable))
-        return unexpected(Error{QStringLiteral("The program's own file was not found. Start %1 again, then retry.")
+        return unexpected(Error{QCoreApplication::translate("Autostart",
+                                                            "The program's own file was not found. Start %1 again, then retry.")
                                     .arg(entry.name)});
     return write(text(entry));
 }
@@ -106,7 +108,8 @@ Expected<void, Autostart::Error> Autostart::disable() const
     const QString path = userFilePath();
     QFile file(path);
     if (file.exists() && !file.remove())
-        return unexpected(Error{QStringLiteral("Could not remove %1: %2").arg(path, file.errorString())});
+        return unexpected(Error{QCoreApplication::translate("Autostart", "Could not remove %1: %2")
+                                    .arg(path, file.errorString())});
 
     if (state() == State::enabled) {
         // A system entry remains; the autostart rules switch it off for this
@@ -120,12 +123,14 @@ Expected<void, Autostart::Error> Autostart::write(const QByteArray& bytes) const
 {
     const QString folder = userFolder();
     if (!QDir().mkpath(folder))
-        return unexpected(Error{QStringLiteral("Could not create the folder %1.").arg(folder)});
+        return unexpected(Error{QCoreApplication::translate("Autostart", "Could not create the folder %1.")
+                                    .arg(folder)});
 
     const QString path = userFilePath();
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        return unexpected(Error{QStringLiteral("Could not write %1: %2").arg(path, file.errorString())});
+        return unexpected(Error{QCoreApplication::translate("Autostart", "Could not write %1: %2")
+                                    .arg(path, file.errorString())});
     return {};
 }
 

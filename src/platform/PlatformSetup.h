@@ -29,7 +29,8 @@ public:
     virtual std::optional<QString> problem() const = 0;
 
     // What the user should know about this session (features it cannot
-    // offer here), for the log and the menu.
+    // offer here), for the log and the menu: in English, a text of the
+    // catalogue's "PlatformSetup" context that the menu translates.
     virtual std::optional<QString> sessionNotice() const = 0;
 
     // The facilities, once the toolkit runs.

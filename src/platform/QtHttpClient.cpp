@@ -3,6 +3,7 @@
 #include "base/BuildSettings.h"
 #include "base/Log.h"
 
+#include <QCoreApplication>
 #include <QNetworkInformation>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -189,8 +190,9 @@ void QtHttpClient::send(const HttpRequest& request, std::function<void(HttpResul
     // Plain HTTP would carry the request without any certificate check.
     if (request.url.scheme() != QLatin1String("https")) {
         QTimer::singleShot(0, this, [done = std::move(done), url = request.url] {
-            done(unexpected(TransportError{TransportError::Kind::other,
-                                           QStringLiteral("Only https addresses are allowed, not ") + url.toString()}));
+            done(unexpected(TransportError{
+                TransportError::Kind::other,
+                QCoreApplication::translate("QtHttpClient", "Only https addresses are allowed, not %1").arg(url.toString())}));
         });
         return;
     }
@@ -256,16 +258,20 @@ HttpResult QtHttpClient::result(QNetworkReply& reply, Exchange& exchange) const
 
     using Kind = TransportError::Kind;
     if (isConnectionFailure(error) && disconnected_ && disconnected_())
-        return unexpected(TransportError{Kind::offline, QStringLiteral("The computer is not connected to a network.")});
+        return unexpected(TransportError{Kind::offline,
+                                         QCoreApplication::translate("QtHttpClient", "The computer is not connected to a network.")});
     if (exchange.pastDeadline)
         return unexpected(TransportError{
-            Kind::timedOut, QStringLiteral("The server took longer than %1 s to answer.").arg(seconds(exchange.deadline))});
+            Kind::timedOut,
+            QCoreApplication::translate("QtHttpClient", "The server took longer than %1 s to answer.")
+                .arg(seconds(exchange.deadline))});
     if (outOfTime)
-        return unexpected(TransportError{Kind::timedOut, QStringLiteral("The request timed out.")});
+        return unexpected(TransportError{Kind::timedOut, QCoreApplication::translate("QtHttpClient", "The request timed out.")});
     if (error == QNetworkReply::ContentReSendError)
-        return unexpected(TransportError{Kind::other, QStringLiteral("The connection closed without an HTTP answer.")});
+        return unexpected(TransportError{Kind::other,
+                                         QCoreApplication::translate("QtHttpClient", "The connection closed without an HTTP answer.")});
     if (error == QNetworkReply::ProtocolFailure || (error == QNetworkReply::NoError && !status.isValid()))
-        return unexpected(TransportError{Kind::notHttp, QStringLiteral("The server's answer was not HTTP.")});
+        return unexpected(TransportError{Kind::notHttp, QCoreApplication::translate("QtHttpClient", "The server's answer was not HTTP.")});
     return unexpected(TransportError{Kind::other, reply.errorString()});
 }
 

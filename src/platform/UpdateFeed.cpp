@@ -1,5 +1,6 @@
 #include "platform/UpdateFeed.h"
 
+#include <QCoreApplication>
 #include <QStringList>
 
 #include <nlohmann/json.hpp>
@@ -43,25 +44,28 @@ Expected<Release, Invalid> parse(const QByteArray& bytes, const QString& pageHos
     using Json = nlohmann::json;
 
     if (bytes.size() > maxBytes)
-        return invalid(QStringLiteral("The update feed is larger than %1 KB.").arg(maxBytes / 1024));
+        return invalid(QCoreApplication::translate("UpdateFeed", "The update feed is larger than %1 KB.")
+                           .arg(maxBytes / 1024));
     const Json json = Json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
     if (json.is_discarded())
-        return invalid(QStringLiteral("The update feed is not valid JSON."));
+        return invalid(QCoreApplication::translate("UpdateFeed", "The update feed is not valid JSON."));
     if (!json.is_object())
-        return invalid(QStringLiteral("The update feed is not a JSON object."));
+        return invalid(QCoreApplication::translate("UpdateFeed", "The update feed is not a JSON object."));
 
     const auto version = json.find("version");
     if (version == json.end() || !version->is_string())
-        return invalid(QStringLiteral("The update feed names no version."));
+        return invalid(QCoreApplication::translate("UpdateFeed", "The update feed names no version."));
     // The feed's own text is left out of the message: it would end up in the menu.
     Release release{QString::fromStdString(version->get<std::string>()), {}};
     if (!isVersion(release.version))
-        return invalid(QStringLiteral("The update feed's version is not a version number such as 1.2.0."));
+        return invalid(
+            QCoreApplication::translate("UpdateFeed", "The update feed's version is not a version number such as 1.2.0."));
 
     if (const auto page = json.find("page"); page != json.end()) {
         const QUrl url = page->is_string() ? QUrl(QString::fromStdString(page->get<std::string>()), QUrl::StrictMode) : QUrl();
         if (!isMakersPage(url, pageHost))
-            return invalid(QStringLiteral("The update feed's page is not an https address on %1.").arg(pageHost));
+            return invalid(QCoreApplication::translate("UpdateFeed", "The update feed's page is not an https address on %1.")
+                               .arg(pageHost));
         release.page = url;
     }
     return release;

@@ -26,12 +26,12 @@ BadgeMoveBar::BadgeMoveBar(ScreenPtr screen)
     surface_ = screen_->floatingSurface(*this, /*clickThrough=*/false);
     surface_->setTakesKeys(true);
 
-    auto* text = new QLabel(QStringLiteral("Drag the badges to where you want them."), this);
+    auto* text = new QLabel(tr("Drag the badges to where you want them."), this);
     text->setObjectName(QStringLiteral("moveBadgesText"));
     QPalette palette = text->palette();
     palette.setColor(QPalette::WindowText, Qt::white);
     text->setPalette(palette);
-    done_ = new QPushButton(QStringLiteral("Done"), this);
+    done_ = new QPushButton(tr("Done"), this);
     done_->setObjectName(QStringLiteral("moveBadgesDone"));
     done_->setDefault(true);
     connect(done_, &QPushButton::clicked, this, &BadgeMoveBar::done);

@@ -3,6 +3,7 @@
 #include "base/Expected.h"
 
 #include <QColor>
+#include <QCoreApplication>
 #include <QString>
 
 namespace vantora {
@@ -15,11 +16,12 @@ namespace Settings {
 
 struct ColourNotSaved
 {
-    QString description() const
-    {
-        return QStringLiteral("This colour cannot be converted to sRGB, so it will not be kept after a restart. "
-                              "Pick one from the colour wheel or sliders.");
-    }
+    static constexpr const char* text =
+        QT_TRANSLATE_NOOP("Settings", "This colour cannot be converted to sRGB, so it will not be kept after a restart. "
+                                      "Pick one from the colour wheel or sliders.");
+
+    // In English, for the log; the user is shown it translated.
+    QString description() const { return QString::fromUtf8(text); }
 };
 
 // Whether badges are compact; false when never set.

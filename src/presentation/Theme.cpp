@@ -24,7 +24,7 @@ void Theme::setActive(const QColor& colour)
     Log::write(QStringLiteral("colour not saved: %1").arg(saved.error().description()));
     if (!warnedThisPick_) {
         warnedThisPick_ = true;
-        Alert::warn(QStringLiteral("Colour not saved"), saved.error().description());
+        Alert::warn(tr("Colour not saved"), QCoreApplication::translate("Settings", Settings::ColourNotSaved::text));
     }
 }
 

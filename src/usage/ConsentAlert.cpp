@@ -2,6 +2,7 @@
 
 #include "base/BuildSettings.h"
 
+#include <QCoreApplication>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStringList>
@@ -11,25 +12,27 @@ namespace vantora::ConsentAlert {
 QString informativeText()
 {
     return QStringList{
-        QStringLiteral("If you agree, Vantora sends ") + BuildSettings::reportHost()
-            + QStringLiteral(" a short report once a day:"),
+        QCoreApplication::translate("ConsentAlert", "If you agree, Vantora sends %1 a short report once a day:")
+            .arg(BuildSettings::reportHost()),
         QString(),
-        QStringLiteral("\u2022 how many times each feature was used on each day"),
-        QStringLiteral("\u2022 the app version and the operating system version"),
-        QStringLiteral("\u2022 a random install number made on this computer"),
+        QCoreApplication::translate("ConsentAlert", "\u2022 how many times each feature was used on each day"),
+        QCoreApplication::translate("ConsentAlert", "\u2022 the app version and the operating system version"),
+        QCoreApplication::translate("ConsentAlert", "\u2022 a random install number made on this computer"),
         QString(),
-        QStringLiteral("Nothing about your screens, windows or files is sent. You can change this at any time with "
-                       "Share Usage Counts in the menu."),
+        QCoreApplication::translate("ConsentAlert",
+                                    "Nothing about your screens, windows or files is sent. You can change this at "
+                                    "any time with Share Usage Counts in the menu."),
     }
         .join(QLatin1Char('\n'));
 }
 
 UsageConsent ask()
 {
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Vantora"), QStringLiteral("Help improve Vantora"));
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Vantora"),
+                    QCoreApplication::translate("ConsentAlert", "Help improve Vantora"));
     box.setInformativeText(informativeText());
-    QPushButton* share = box.addButton(QStringLiteral("Share"), QMessageBox::AcceptRole);
-    box.addButton(QStringLiteral("Don't Share"), QMessageBox::RejectRole);
+    QPushButton* share = box.addButton(QCoreApplication::translate("ConsentAlert", "Share"), QMessageBox::AcceptRole);
+    box.addButton(QCoreApplication::translate("ConsentAlert", "Don't Share"), QMessageBox::RejectRole);
     box.setDefaultButton(share);
     // A tray application has no window in front; the question must not open
     // behind the one the user is working in.

@@ -17,8 +17,8 @@ UsageMenu::UsageMenu(UsageSchedule& schedule, UsageTracker& tracker, Defaults& d
     , schedule_(schedule)
     , tracker_(tracker)
     , defaults_(defaults)
-    , askItem_(new QAction(QStringLiteral("Help improve Vantora\u2026"), this))
-    , shareItem_(new QAction(QStringLiteral("Share Usage Counts"), this))
+    , askItem_(new QAction(tr("Help improve Vantora\u2026"), this))
+    , shareItem_(new QAction(tr("Share Usage Counts"), this))
     , errorItem_(new QAction(QString(), this))
     , storeItem_(new QAction(QString(), this))
 {
@@ -68,7 +68,7 @@ void UsageMenu::refresh()
     shareItem_->setChecked(consent == UsageConsent::yes);
     showGreyed(errorItem_, schedule_.reporter().lastError());
     const std::optional<QString>& unsaved = defaults_.saveError();
-    showGreyed(storeItem_, unsaved ? std::optional(QStringLiteral("Settings cannot be saved: ") + *unsaved) : std::nullopt);
+    showGreyed(storeItem_, unsaved ? std::optional(tr("Settings cannot be saved: %1").arg(*unsaved)) : std::nullopt);
 }
 
 void UsageMenu::askConsent()

@@ -17,6 +17,8 @@ class UsageTracker;
 // report goes out then). Every change of consent nudges the schedule.
 class UsageMenu : public QObject
 {
+    Q_OBJECT
+
 public:
     // Consent is kept in defaults; each opening is counted by tracker.
     UsageMenu(UsageSchedule& schedule, UsageTracker& tracker, Defaults& defaults, QObject* parent = nullptr);

@@ -6,6 +6,8 @@
 #include "usage/UsagePayload.h"
 #include "usage/UsageStore.h"
 
+#include <QCoreApplication>
+
 namespace vantora {
 
 namespace {
@@ -179,17 +181,16 @@ void UsageReporter::next(std::shared_ptr<Cycle> state)
             return;
         }
         if (const auto* failure = std::get_if<UsageSender::HTTPFailure>(&error); failure && isPermanent(failure->status)) {
-            const QString refusal = QStringLiteral("Usage report for ") + day + QStringLiteral(" refused and dropped: ")
-                + failure->description();
             UsageStore::remove(reporter.defaults_, day, reporter.clock_);
-            logReportText(reporter.defaults_, refusal);
-            state->refusal = refusal;
+            logReportText(reporter.defaults_, QStringLiteral("Usage report for ") + day
+                                                  + QStringLiteral(" refused and dropped: ") + failure->description());
+            state->refusal = QCoreApplication::translate("UsageReporter", "Usage report for %1 refused and dropped: %2")
+                                 .arg(day, failure->description());
             reporter.next(state);
             return;
         }
-        const QString text = QStringLiteral("Usage report failed: ") + description(error);
-        logReportText(reporter.defaults_, text);
-        reporter.lastError_ = text;
+        logReportText(reporter.defaults_, QStringLiteral("Usage report failed: ") + description(error));
+        reporter.lastError_ = QCoreApplication::translate("UsageReporter", "Usage report failed: %1").arg(description(error));
         state->done(CycleOutcome::done);
     });
 }

@@ -23,7 +23,8 @@ expected=$(printf '%s\n' \
   "usr/share/doc/vantora/copyright" \
   "usr/share/icons/hicolor/scalable/apps/$id.svg" \
   "usr/share/man/man1/vantora.1.gz" \
-  "usr/share/metainfo/$id.metainfo.xml" | sort)
+  "usr/share/metainfo/$id.metainfo.xml" \
+  "usr/share/vantora/translations/vantora_de.qm" | sort)
 installed=$(cd "$root" && find . -type f | sed 's|^\./||' | sort)
 if [[ "$installed" != "$expected" ]]; then
   echo "installed files differ from the expected ones:"

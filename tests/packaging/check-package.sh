@@ -28,7 +28,8 @@ deb=("$out"/vantora_*.deb)
 contents=$(dpkg-deb -c "${deb[0]}" | awk '{print $NF}')
 for path in ./usr/bin/vantora "./usr/share/applications/$id.desktop" \
             "./usr/share/icons/hicolor/scalable/apps/$id.svg" "./usr/share/metainfo/$id.metainfo.xml" \
-            ./usr/share/man/man1/vantora.1.gz ./usr/share/doc/vantora/copyright ./usr/share/doc/vantora/changelog.gz; do
+            ./usr/share/man/man1/vantora.1.gz ./usr/share/doc/vantora/copyright ./usr/share/doc/vantora/changelog.gz \
+            ./usr/share/vantora/translations/vantora_de.qm; do
   grep -qx -- "$path" <<<"$contents" || { echo "the package lacks $path"; echo "$contents"; exit 1; }
 done
 

@@ -37,6 +37,10 @@ int main(int argc, char** argv)
     qputenv("XDG_RUNTIME_DIR", runtimeDir.path().toLocal8Bit());
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    // The texts the tests read are the English ones, whatever the machine's
+    // language; no catalogue is installed here.
+    qunsetenv("LANGUAGE");
+    qputenv("LC_ALL", "C.UTF-8");
 
     defaultHandler = qInstallMessageHandler(quietHandler);
     QApplication app(argc, argv);

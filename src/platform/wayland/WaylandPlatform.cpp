@@ -107,8 +107,10 @@ std::unique_ptr<GlobalKeys> WaylandPlatform::makeGlobalKeys() const
         return std::make_unique<KGlobalAccelKeys>(
             QDBusConnection::sessionBus(),
             std::vector<KGlobalAccelKeys::Action>{
-                {QKeyCombination(chord, Qt::Key_I), QStringLiteral("identify"), QStringLiteral("Identify Displays")},
-                {QKeyCombination(chord, Qt::Key_Q), QStringLiteral("quit"), QStringLiteral("Quit Vantora")},
+                {QKeyCombination(chord, Qt::Key_I), QStringLiteral("identify"),
+                 QCoreApplication::translate("WaylandPlatform", "Identify Displays")},
+                {QKeyCombination(chord, Qt::Key_Q), QStringLiteral("quit"),
+                 QCoreApplication::translate("WaylandPlatform", "Quit Vantora")},
             });
     }
     return std::make_unique<NoGlobalKeys>();

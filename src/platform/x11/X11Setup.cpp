@@ -3,6 +3,8 @@
 #include "platform/x11/DisplayCheck.h"
 #include "platform/x11/X11Platform.h"
 
+#include <QCoreApplication>
+
 namespace vantora {
 
 std::vector<std::pair<const char*, QByteArray>> X11Setup::toolkitEnvironment() const
@@ -29,9 +31,11 @@ std::optional<QString> X11Setup::sessionNotice() const
 {
     if (qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") || qgetenv("XDG_SESSION_TYPE") != "wayland")
         return std::nullopt;
-    return QStringLiteral("running on XWayland; the pointer is only followed over X11 windows and hot keys work "
-                          "only while an X11 window has focus. Bind vantora --identify to a shortcut in your "
-                          "desktop's settings.");
+    // English for the log; the menu shows it through the catalogue.
+    return QString::fromUtf8(
+        QT_TRANSLATE_NOOP("PlatformSetup", "running on XWayland; the pointer is only followed over X11 windows and hot "
+                                           "keys work only while an X11 window has focus. Bind vantora --identify to a "
+                                           "shortcut in your desktop's settings."));
 }
 
 std::unique_ptr<Platform> X11Setup::start() const

@@ -29,6 +29,12 @@ Environment AppHome::environmentWithoutDisplay() const
         {"QT_QPA_PLATFORM", std::nullopt},
         {"DBUS_SESSION_BUS_ADDRESS", std::nullopt},
         {"SESSION_MANAGER", std::nullopt},
+        // English whatever the machine's language, since the tests read
+        // texts; a test for another language sets these itself.
+        {"LANGUAGE", std::nullopt},
+        {"LC_ALL", "C.UTF-8"},
+        {"LC_MESSAGES", std::nullopt},
+        {"LANG", "C.UTF-8"},
     };
 }
 
