@@ -182,8 +182,8 @@ void Updater::showUpdate(const UpdateFeed::Release& release)
     } else {
         QPushButton* open = box->addButton(tr("Open Download Page"), QMessageBox::AcceptRole);
         box->addButton(tr("Later"), QMessageBox::RejectRole);
-        connect(open, &QPushButton::clicked, this, [this, page = release.page] {
-            QAction link(QStringLiteral("Open Download Page"));
+        connect(open, &QPushButton::clicked, this, [this, name = open->text(), page = release.page] {
+            QAction link(name); // named in an alert if the page cannot be opened
             link.setData(page.toString());
             links_.open(link);
         });
