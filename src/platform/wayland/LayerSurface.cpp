@@ -322,7 +322,8 @@ void LayerSurface::renderContent()
         painter.fillRect(rect, Qt::transparent);
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     rendering_ = true;
-    content_.render(&painter, QPoint(), contentDamage_, QWidget::DrawChildren);
+    // The toolkit puts the region's top-left at the offset given.
+    content_.render(&painter, contentDamage_.boundingRect().topLeft(), contentDamage_, QWidget::DrawChildren);
     rendering_ = false;
     surfaceDamage_ += contentDamage_;
     contentDamage_ = {};
