@@ -128,6 +128,10 @@ int main(int argc, char* argv[])
     QtStartSettings qtSettings;
     for (const auto& [name, value] : setup->toolkitEnvironment())
         qtSettings.setUnlessGiven(name, value);
+    for (const auto& [name, value] : setup->lastingToolkitEnvironment()) {
+        if (qEnvironmentVariableIsEmpty(name))
+            qputenv(name, value);
+    }
     if (const auto problem = setup->problem()) {
         Log::write(*problem);
         return EXIT_FAILURE;

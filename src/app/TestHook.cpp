@@ -165,6 +165,12 @@ QByteArray TestHook::answer(const QByteArray& request)
     }
     if (text == QLatin1String("badges"))
         return compact({{QStringLiteral("badges"), badges()}});
+    if (text == QLatin1String("redraw")) {
+        // Whole, as after an expose: what the frames before must have shown.
+        for (const auto& window : delegate_.labeler().windows())
+            window->update();
+        return compact({{QStringLiteral("redrawn"), int(delegate_.labeler().windows().size())}});
+    }
     return failure(QStringLiteral("unknown request: ") + text);
 }
 
@@ -184,6 +190,7 @@ QJsonArray TestHook::badges() const
             {QStringLiteral("pointerOn"), model.mouseOnName().value_or(QString())},
             {QStringLiteral("arrow"), model.arrowAngle().has_value()},
             {QStringLiteral("clickThrough"), window->ignoresMouseEvents()},
+            {QStringLiteral("animating"), window->view().isAnimating()},
         });
     }
     return list;

@@ -30,6 +30,11 @@ public:
     virtual void show() = 0;
     virtual void hide() = 0;
 
+    // Device pixels a point where the content is shown now: its pictures
+    // are sharp when made at this ratio. When it changes the surface has
+    // the content repaint whole.
+    virtual double pixelRatio() const = 0;
+
     // Whether present() puts pictures on screen now. Where it does not, the
     // content is drawn through the toolkit's repaint alone.
     virtual bool presentsDirectly() const { return false; }

@@ -24,6 +24,11 @@ public:
     // the like); each is set only where the user gave none.
     virtual std::vector<std::pair<const char*, QByteArray>> toolkitEnvironment() const = 0;
 
+    // Environment the toolkit reads later, at its first window, and so
+    // kept for the whole run (and by the programs started from here); each
+    // is set only where the user gave none.
+    virtual std::vector<std::pair<const char*, QByteArray>> lastingToolkitEnvironment() const { return {}; }
+
     // A one-line reason this session cannot be served, found before the
     // toolkit starts, which would abort the process instead.
     virtual std::optional<QString> problem() const = 0;

@@ -67,6 +67,11 @@ double QtFloatingSurface::opacity() const
     return content_.windowOpacity();
 }
 
+double QtFloatingSurface::pixelRatio() const
+{
+    return content_.devicePixelRatioF();
+}
+
 void QtFloatingSurface::show()
 {
     content_.show();

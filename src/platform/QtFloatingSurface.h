@@ -26,6 +26,7 @@ public:
     double opacity() const override;
     void show() override;
     void hide() override;
+    double pixelRatio() const override;
 
 private:
     QWidget& content_;

@@ -251,6 +251,13 @@ LabelView::ShapedText LabelView::shape(const QString& text, const QFont& font)
     return {layout.glyphRuns(), line.isValid() ? line.ascent() : 0};
 }
 
+void LabelView::setSurface(FloatingSurface* surface)
+{
+    const std::lock_guard held(clock_.lock());
+    surface_ = surface;
+    syncWithWidget();
+}
+
 bool LabelView::isAnimating() const
 {
     const std::lock_guard held(clock_.lock());
@@ -325,7 +332,9 @@ void LabelView::resizeEvent(QResizeEvent* event)
 
 void LabelView::syncWithWidget()
 {
-    const double ratio = devicePixelRatioF();
+    // The surface knows the scale it shows the badge at; the widget may not
+    // be a window of the toolkit's at all.
+    const double ratio = surface_ ? surface_->pixelRatio() : devicePixelRatioF();
     if (size() == size_ && ratio == ratio_)
         return;
     size_ = size();

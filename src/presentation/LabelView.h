@@ -66,7 +66,7 @@ public:
 
     // Where frames go past the toolkit; none by default. It must outlive the
     // view or be unset first.
-    void setSurface(FloatingSurface* surface) { surface_ = surface; }
+    void setSurface(FloatingSurface* surface);
 
     // Whether a change is still animating.
     bool isAnimating() const;

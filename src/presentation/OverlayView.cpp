@@ -1,5 +1,7 @@
 #include "presentation/OverlayView.h"
 
+#include "platform/FloatingSurface.h"
+
 #include <QFontMetricsF>
 #include <QPaintEvent>
 #include <QPainter>
@@ -110,7 +112,7 @@ const QImage& OverlayView::cardImage(const QRectF& card)
     // place within a pixel that it has on screen.
     const QRectF area = card.adjusted(-shadowRadius - 1, -shadowRadius - 1, shadowRadius + 1, shadowRadius + 1);
     const QRectF aligned = QRectF(area.toAlignedRect());
-    const double pixelRatio = devicePixelRatioF();
+    const double pixelRatio = surface_ ? surface_->pixelRatio() : devicePixelRatioF();
     if (aligned != cardImageFor_ || cardImage_.devicePixelRatio() != pixelRatio) {
         cardImage_ = QImage((aligned.size() * pixelRatio).toSize(), QImage::Format_ARGB32_Premultiplied);
         cardImage_.setDevicePixelRatio(pixelRatio);

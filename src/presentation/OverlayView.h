@@ -7,6 +7,8 @@
 
 namespace vantora {
 
+class FloatingSurface;
+
 // The content of one identify overlay: the dimmed display and, in its middle,
 // a rounded card in the display's accent colour with its name and details.
 class OverlayView : public QWidget
@@ -19,6 +21,10 @@ public:
     const QString& title() const { return title_; }
     const QString& subtitle() const { return subtitle_; }
     const QColor& accent() const { return accent_; }
+
+    // Where the view is shown, whose scale the card is drawn at; it must
+    // outlive the view or be unset first.
+    void setSurface(const FloatingSurface* surface) { surface_ = surface; }
 
     // Where the card stands within a view of the given size.
     QRectF cardRect(const QSizeF& viewSize) const;
@@ -37,6 +43,7 @@ private:
     const QImage& cardImage(const QRectF& card);
     void paintCard(QPainter& painter, const QRectF& card) const;
 
+    const FloatingSurface* surface_ = nullptr;
     QString title_;
     QString subtitle_;
     QColor accent_;

@@ -15,6 +15,7 @@ OverlayWindow::OverlayWindow(const DisplayInfo& info, const QColor& accent)
     setWindowTitle(QStringLiteral("Vantora Identify"));
     screen_ = info.screen();
     surface_ = screen_->floatingSurface(*this, /*clickThrough=*/true);
+    view_->setSurface(surface_.get());
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(view_);
@@ -23,6 +24,10 @@ OverlayWindow::OverlayWindow(const DisplayInfo& info, const QColor& accent)
     surface_->setOpacity(0);
 }
 
-OverlayWindow::~OverlayWindow() = default;
+OverlayWindow::~OverlayWindow()
+{
+    // The surface goes before the view, a child that goes with the widget.
+    view_->setSurface(nullptr);
+}
 
 } // namespace vantora

@@ -16,6 +16,8 @@
 
 #include <linux/input-event-codes.h>
 
+#include <cmath>
+
 namespace vantora {
 
 namespace {
@@ -69,6 +71,10 @@ struct LayerCallbacks
     static void closed(void* data, zwlr_layer_surface_v1*) { self(data).destroySurface(); }
     static void frameDone(void* data, wl_callback*, std::uint32_t) { self(data).frameDone(); }
     static void synced(void* data, wl_callback* callback, std::uint32_t) { self(data).originApplied(callback); }
+    static void preferredScale(void* data, wp_fractional_scale_v1*, std::uint32_t scale120)
+    {
+        self(data).preferredScale(scale120);
+    }
 };
 
 namespace {
@@ -86,6 +92,15 @@ const wl_callback_listener syncListener = {
     .done = LayerCallbacks::synced,
 };
 
+const wp_fractional_scale_v1_listener fractionalListener = {
+    .preferred_scale = LayerCallbacks::preferredScale,
+};
+
+bool isWhole(double scale)
+{
+    return scale == std::round(scale);
+}
+
 } // namespace
 
 LayerSurface::LayerSurface(WaylandConnection& connection, std::shared_ptr<const WaylandOutput> output,
@@ -102,6 +117,9 @@ LayerSurface::LayerSurface(WaylandConnection& connection, std::shared_ptr<const 
     content_.setAttribute(Qt::WA_TranslucentBackground);
     content_.setAttribute(Qt::WA_NoSystemBackground);
     watch(content_);
+    scale_ = wantedScale();
+    // A whole scale is the output's: it is followed as the output changes.
+    connect(output_.get(), &WaylandOutput::changed, this, &LayerSurface::followScale);
 }
 
 LayerSurface::~LayerSurface()
@@ -149,7 +167,8 @@ void LayerSurface::setFrame(const Rect& frame)
     if (content_.size() != placed.size())
         content_.resize(placed.size());
     if (resized) {
-        picture_ = QImage(placed.size(), QImage::Format_ARGB32_Premultiplied);
+        picture_ = QImage(pixelSize(), QImage::Format_ARGB32_Premultiplied);
+        picture_.setDevicePixelRatio(scale_);
         picture_.fill(Qt::transparent);
         contentDamage_ = QRect(QPoint(), placed.size());
     }
@@ -247,6 +266,14 @@ void LayerSurface::createSurface()
     zwlr_layer_surface_v1_set_anchor(layer_, ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT);
     // Placed where the program says, whatever panels keep for themselves.
     zwlr_layer_surface_v1_set_exclusive_zone(layer_, -1);
+    // Fractional scales need a viewport to show a buffer of any size.
+    if (connection_.viewporter()) {
+        viewport_ = wp_viewporter_get_viewport(connection_.viewporter(), surface_);
+        if (connection_.fractionalScale()) {
+            fractional_ = wp_fractional_scale_manager_v1_get_fractional_scale(connection_.fractionalScale(), surface_);
+            wp_fractional_scale_v1_add_listener(fractional_, &fractionalListener, this);
+        }
+    }
     applyPlacement();
     applyInput();
     connection_.setSeatListener(surface_, this);
@@ -266,6 +293,14 @@ void LayerSurface::destroySurface()
     for (const auto& [callback, origin] : pendingOrigins_)
         wl_callback_destroy(callback);
     pendingOrigins_.clear();
+    if (fractional_) {
+        wp_fractional_scale_v1_destroy(fractional_);
+        fractional_ = nullptr;
+    }
+    if (viewport_) {
+        wp_viewport_destroy(viewport_);
+        viewport_ = nullptr;
+    }
     if (layer_) {
         zwlr_layer_surface_v1_destroy(layer_);
         layer_ = nullptr;
@@ -289,7 +324,7 @@ void LayerSurface::configured(std::uint32_t serial, std::uint32_t, std::uint32_t
         configured_ = true;
         surfaceDamage_ = QRect(QPoint(), placed_.size());
         for (auto& buffer : buffers_)
-            buffer->stale() = QRect(QPoint(), buffer->size());
+            buffer->stale() = QRect(QPoint(), placed_.size());
     }
     schedule();
 }
@@ -316,6 +351,11 @@ void LayerSurface::renderContent()
 {
     if (contentDamage_.isEmpty() || picture_.isNull())
         return;
+    // At a fractional scale a rectangle of points does not end on whole
+    // pixels: the whole picture is drawn, so that every edge is as a full
+    // repaint draws it.
+    if (!isWhole(scale_))
+        contentDamage_ = QRect(QPoint(), placed_.size());
     QPainter painter(&picture_);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     for (const QRect& rect : contentDamage_)
@@ -332,14 +372,15 @@ void LayerSurface::renderContent()
 ShmBuffer* LayerSurface::freeBuffer()
 {
     // Buffers of an old size go once the compositor is done with them.
-    std::erase_if(buffers_, [this](const auto& buffer) { return !buffer->busy() && buffer->size() != placed_.size(); });
+    const QSize size = pixelSize();
+    std::erase_if(buffers_, [size](const auto& buffer) { return !buffer->busy() && buffer->size() != size; });
     for (auto& buffer : buffers_) {
-        if (!buffer->busy() && buffer->size() == placed_.size())
+        if (!buffer->busy() && buffer->size() == size)
             return buffer.get();
     }
     if (buffers_.size() >= maxBuffers)
         return nullptr;
-    auto buffer = ShmBuffer::make(connection_.shm(), placed_.size());
+    auto buffer = ShmBuffer::make(connection_.shm(), size);
     if (!buffer)
         return nullptr;
     buffer->stale() = QRect(QPoint(), placed_.size());
@@ -368,6 +409,7 @@ void LayerSurface::drawFrame()
     }
     for (auto& each : buffers_)
         each->stale() += surfaceDamage_;
+    buffer->image().setDevicePixelRatio(scale_);
     {
         QPainter painter(&buffer->image());
         painter.setClipRegion(buffer->stale());
@@ -379,13 +421,16 @@ void LayerSurface::drawFrame()
     }
     buffer->stale() = {};
 
+    applyScale();
     wl_surface_attach(surface_, buffer->buffer(), 0, 0);
     const bool bufferDamage = wl_surface_get_version(surface_) >= WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION;
     for (const QRect& rect : surfaceDamage_) {
-        if (bufferDamage)
-            wl_surface_damage_buffer(surface_, rect.x(), rect.y(), rect.width(), rect.height());
-        else
+        if (bufferDamage) {
+            const QRect pixels = toPixels(rect);
+            wl_surface_damage_buffer(surface_, pixels.x(), pixels.y(), pixels.width(), pixels.height());
+        } else {
             wl_surface_damage(surface_, rect.x(), rect.y(), rect.width(), rect.height());
+        }
     }
     frameCallback_ = wl_surface_frame(surface_);
     wl_callback_add_listener(frameCallback_, &frameListener, this);
@@ -394,6 +439,68 @@ void LayerSurface::drawFrame()
     surfaceDamage_ = {};
     placementChanged_ = false;
     ++framesSent_;
+}
+
+double LayerSurface::wantedScale() const
+{
+    if (preferred120_ && viewport_)
+        return *preferred120_ / 120.0;
+    return std::max(1, output_->state().scale);
+}
+
+QSize LayerSurface::pixelSize() const
+{
+    // As the compositor reckons a buffer's size for a scale: rounded, halves
+    // away from zero.
+    return {std::max(1, int(std::lround(placed_.width() * scale_))),
+            std::max(1, int(std::lround(placed_.height() * scale_)))};
+}
+
+QRect LayerSurface::toPixels(const QRect& rect) const
+{
+    const int left = int(std::floor(rect.x() * scale_));
+    const int top = int(std::floor(rect.y() * scale_));
+    const int right = int(std::ceil((rect.x() + rect.width()) * scale_));
+    const int bottom = int(std::ceil((rect.y() + rect.height()) * scale_));
+    return QRect(left, top, right - left, bottom - top) & QRect(QPoint(), pixelSize());
+}
+
+void LayerSurface::preferredScale(std::uint32_t scale120)
+{
+    if (scale120 == 0 || preferred120_ == scale120)
+        return;
+    preferred120_ = scale120;
+    followScale();
+}
+
+void LayerSurface::followScale()
+{
+    const double wanted = wantedScale();
+    if (wanted == scale_)
+        return;
+    scale_ = wanted;
+    if (!placed_.isEmpty()) {
+        picture_ = QImage(pixelSize(), QImage::Format_ARGB32_Premultiplied);
+        picture_.setDevicePixelRatio(scale_);
+        picture_.fill(Qt::transparent);
+        contentDamage_ = QRect(QPoint(), placed_.size());
+    }
+    schedule();
+}
+
+void LayerSurface::applyScale()
+{
+    // With the buffer it goes with, in the same commit. A whole scale needs
+    // no viewport; a fractional one is shown at the surface's size in
+    // points.
+    if (isWhole(scale_)) {
+        wl_surface_set_buffer_scale(surface_, int(scale_));
+        if (viewport_)
+            wp_viewport_set_destination(viewport_, -1, -1);
+    } else if (viewport_) {
+        wl_surface_set_buffer_scale(surface_, 1);
+        wp_viewport_set_destination(viewport_, std::max(1, placed_.width()), std::max(1, placed_.height()));
+    }
 }
 
 void LayerSurface::commit()

@@ -17,6 +17,8 @@
 class QWidget;
 struct wl_callback;
 struct wl_surface;
+struct wp_fractional_scale_v1;
+struct wp_viewport;
 struct zwlr_layer_surface_v1;
 
 namespace vantora {
@@ -30,6 +32,10 @@ class WaylandOutput;
 // is captured, rendered into shared memory, and only the changed rectangles
 // are sent. Pointer and key events on the surface are handed to the content
 // as the toolkit's own events.
+//
+// The content is drawn at the scale the compositor prefers for the surface
+// where it says (fractional scales, shown through a viewport), else at its
+// output's whole scale; a change of either has it drawn afresh.
 class LayerSurface final : public QObject, public FloatingSurface, private SeatListener
 {
     Q_OBJECT
@@ -48,6 +54,7 @@ public:
     double opacity() const override { return opacity_; }
     void show() override;
     void hide() override;
+    double pixelRatio() const override { return scale_; }
 
     // For tests and benchmarks: frames sent to the compositor so far.
     int framesSent() const { return framesSent_; }
@@ -71,6 +78,13 @@ private:
     void frameDone();
     void commit();
     void originApplied(wl_callback* callback);
+    void preferredScale(std::uint32_t scale120);
+    // Draws at the scale wanted now, if it is another.
+    void followScale();
+    double wantedScale() const;
+    QSize pixelSize() const;
+    void applyScale();
+    QRect toPixels(const QRect& rect) const;
 
     // SeatListener
     void pointerEntered(double x, double y) override;
@@ -92,6 +106,12 @@ private:
 
     wl_surface* surface_ = nullptr;
     zwlr_layer_surface_v1* layer_ = nullptr;
+    wp_viewport* viewport_ = nullptr;
+    wp_fractional_scale_v1* fractional_ = nullptr;
+    // The compositor's preferred scale in 120ths, once it has said.
+    std::optional<std::uint32_t> preferred120_;
+    // Device pixels a point of the picture and the buffers.
+    double scale_ = 1;
     wl_callback* frameCallback_ = nullptr;
     bool shown_ = false;
     bool configured_ = false;
@@ -100,7 +120,7 @@ private:
     bool rendering_ = false;
 
     // The content at full opacity; what of it the content repainted since;
-    // what of the surface must be sent again.
+    // what of the surface must be sent again. All in points.
     QImage picture_;
     QRegion contentDamage_;
     QRegion surfaceDamage_;

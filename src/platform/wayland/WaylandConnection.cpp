@@ -184,6 +184,10 @@ WaylandConnection::~WaylandConnection()
         wl_seat_destroy(seat_);
     if (outputManager_)
         zxdg_output_manager_v1_destroy(outputManager_);
+    if (viewporter_)
+        wp_viewporter_destroy(viewporter_);
+    if (fractionalScale_)
+        wp_fractional_scale_manager_v1_destroy(fractionalScale_);
     if (layerShell_)
         zwlr_layer_shell_v1_destroy(layerShell_);
     if (shm_)
@@ -210,6 +214,13 @@ void WaylandConnection::global(void* data, wl_registry* registry, std::uint32_t 
     } else if (is == zxdg_output_manager_v1_interface.name) {
         self.outputManager_ = bind<zxdg_output_manager_v1>(registry, name, &zxdg_output_manager_v1_interface,
                                                            version, wantedOutputManager, &self.outputVersion_);
+    } else if (is == wp_viewporter_interface.name) {
+        self.viewporter_ = bind<wp_viewporter>(registry, name, &wp_viewporter_interface, version, 1);
+    } else if (is == wp_fractional_scale_manager_v1_interface.name) {
+        self.fractionalScale_ = bind<wp_fractional_scale_manager_v1>(
+            registry, name, &wp_fractional_scale_manager_v1_interface, version, 1);
+    } else if (is == "zxdg_decoration_manager_v1") {
+        self.decoratesWindows_ = true;
     } else if (is == wl_seat_interface.name && !self.seat_) {
         self.seat_ = bind<wl_seat>(registry, name, &wl_seat_interface, version, wantedSeat);
         wl_seat_add_listener(self.seat_, &seatListener, &self);

@@ -21,6 +21,8 @@ struct wl_registry;
 struct wl_seat;
 struct wl_shm;
 struct wl_surface;
+struct wp_fractional_scale_manager_v1;
+struct wp_viewporter;
 struct zwlr_layer_shell_v1;
 struct zxdg_output_manager_v1;
 
@@ -70,6 +72,11 @@ public:
     std::uint32_t layerShellVersion() const { return layerShellVersion_; }
     zxdg_output_manager_v1* outputManager() const { return outputManager_; }
     std::uint32_t outputVersion() const { return outputVersion_; }
+    // Both or either may be absent: surfaces are drawn at whole scales then.
+    wp_viewporter* viewporter() const { return viewporter_; }
+    wp_fractional_scale_manager_v1* fractionalScale() const { return fractionalScale_; }
+    // Whether the compositor draws windows' title bars itself when asked.
+    bool decoratesWindows() const { return decoratesWindows_; }
 
     // Outputs known now are announced at once, later ones as they come.
     void watchOutputs(OutputEvents events);
@@ -114,6 +121,9 @@ private:
     std::uint32_t layerShellVersion_ = 0;
     zxdg_output_manager_v1* outputManager_ = nullptr;
     std::uint32_t outputVersion_ = 0;
+    wp_viewporter* viewporter_ = nullptr;
+    wp_fractional_scale_manager_v1* fractionalScale_ = nullptr;
+    bool decoratesWindows_ = false;
     wl_seat* seat_ = nullptr;
     wl_pointer* pointer_ = nullptr;
     wl_keyboard* keyboard_ = nullptr;

@@ -91,11 +91,9 @@ const zxdg_output_v1_listener xdgOutputListener = {
 
 } // namespace
 
-WaylandOutput::WaylandOutput(std::uint32_t globalName, wl_output* output, zxdg_output_manager_v1* outputManager,
-                             std::function<void()> changed)
+WaylandOutput::WaylandOutput(std::uint32_t globalName, wl_output* output, zxdg_output_manager_v1* outputManager)
     : globalName_(globalName)
     , output_(output)
-    , changed_(std::move(changed))
 {
     wl_output_add_listener(output_, &outputListener, this);
     if (outputManager) {
@@ -131,7 +129,7 @@ void WaylandOutput::done()
         return;
     state_ = pending_;
     complete_ = true;
-    changed_();
+    Q_EMIT changed();
 }
 
 } // namespace vantora

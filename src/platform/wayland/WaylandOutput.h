@@ -1,11 +1,11 @@
 #pragma once
 
+#include <QObject>
 #include <QPoint>
 #include <QSize>
 #include <QString>
 
 #include <cstdint>
-#include <functional>
 
 struct wl_output;
 struct zxdg_output_manager_v1;
@@ -16,8 +16,10 @@ namespace vantora {
 // One wl_output with what its xdg-output adds: where it lies in the
 // compositor's logical layout and what it is called. Each complete set of
 // changes ends with changed().
-class WaylandOutput
+class WaylandOutput final : public QObject
 {
+    Q_OBJECT
+
 public:
     struct State
     {
@@ -34,17 +36,17 @@ public:
 
     // Takes the proxy; outputManager may be null (no logical layout then:
     // the geometry event and the mode stand in).
-    WaylandOutput(std::uint32_t globalName, wl_output* output, zxdg_output_manager_v1* outputManager,
-                  std::function<void()> changed);
-    ~WaylandOutput();
-    WaylandOutput(const WaylandOutput&) = delete;
-    WaylandOutput& operator=(const WaylandOutput&) = delete;
+    WaylandOutput(std::uint32_t globalName, wl_output* output, zxdg_output_manager_v1* outputManager);
+    ~WaylandOutput() override;
 
     std::uint32_t globalName() const { return globalName_; }
     wl_output* proxy() const { return output_; }
     // Whether the compositor has said all there is to know at least once.
     bool complete() const { return complete_; }
     const State& state() const { return state_; }
+
+Q_SIGNALS:
+    void changed();
 
 private:
     friend struct OutputCallbacks;
@@ -54,7 +56,6 @@ private:
     wl_output* output_;
     zxdg_output_v1* xdgOutput_ = nullptr;
     std::uint32_t xdgVersion_ = 0;
-    std::function<void()> changed_;
     State pending_;
     State state_;
     QPoint geometryPosition_;

@@ -96,11 +96,9 @@ WaylandScreens::~WaylandScreens() = default;
 void WaylandScreens::added(std::uint32_t name, wl_output* output)
 {
     // A surface may keep the output a moment longer than the list lives.
-    outputs_[name] = std::make_shared<WaylandOutput>(name, output, connection_.outputManager(),
-                                                     [guard = QPointer<WaylandScreens>(this)] {
-                                                         if (guard)
-                                                             guard->scheduleChange();
-                                                     });
+    auto made = std::make_shared<WaylandOutput>(name, output, connection_.outputManager());
+    connect(made.get(), &WaylandOutput::changed, this, &WaylandScreens::scheduleChange);
+    outputs_[name] = std::move(made);
 }
 
 void WaylandScreens::removed(std::uint32_t name)

@@ -25,6 +25,17 @@ std::vector<std::pair<const char*, QByteArray>> WaylandSetup::toolkitEnvironment
     return {{"QT_QPA_PLATFORM", "wayland"}};
 }
 
+// The toolkit's Wayland plugin asks its GL stack (Mesa, LLVM: some 50 MB)
+// whether it could draw title bars the first time any window of it paints,
+// menus included. Where the compositor draws them itself, the toolkit's own
+// are never wanted, and nothing of that stack is loaded.
+std::vector<std::pair<const char*, QByteArray>> WaylandSetup::lastingToolkitEnvironment() const
+{
+    if (connection_ && connection_->decoratesWindows())
+        return {{"QT_WAYLAND_DISABLE_WINDOWDECORATION", "1"}};
+    return {};
+}
+
 // Connected already: there is nothing left that could stop the start.
 std::optional<QString> WaylandSetup::problem() const
 {

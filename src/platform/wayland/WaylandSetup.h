@@ -20,6 +20,7 @@ public:
     ~WaylandSetup() override;
 
     std::vector<std::pair<const char*, QByteArray>> toolkitEnvironment() const override;
+    std::vector<std::pair<const char*, QByteArray>> lastingToolkitEnvironment() const override;
     std::optional<QString> problem() const override;
     std::optional<QString> sessionNotice() const override;
     std::unique_ptr<Platform> start() const override;

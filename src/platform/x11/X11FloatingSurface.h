@@ -30,6 +30,7 @@ public:
     void setTakesKeys(bool takes) override { toolkit_.setTakesKeys(takes); }
     void setOpacity(double opacity) override { toolkit_.setOpacity(opacity); }
     double opacity() const override { return toolkit_.opacity(); }
+    double pixelRatio() const override { return toolkit_.pixelRatio(); }
     void show() override;
     void hide() override;
 

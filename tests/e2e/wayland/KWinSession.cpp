@@ -49,6 +49,9 @@ std::string KWinSession::start(Options options)
     env["WAYLAND_DISPLAY"] = std::nullopt;
     env["DISPLAY"] = std::nullopt;
     env["KWIN_WAYLAND_NO_PERMISSION_CHECKS"] = "1";
+    // Its screenshot interface answers the tests' tool as it does programs
+    // the desktop files grant it to.
+    env["KWIN_SCREENSHOT_NO_PERMISSION_CHECKS"] = "1";
     env["QT_QPA_PLATFORM"] = "offscreen";
     // Shortcut bindings and settings of its own, so runs never meet.
     env["XDG_CONFIG_HOME"] = dir_.sub("config").string();
@@ -57,7 +60,7 @@ std::string KWinSession::start(Options options)
     kwin_.emplace(binary.string(),
                   SpawnOptions{{"--virtual", "--width", std::to_string(options.width), "--height",
                                 std::to_string(options.height), "--output-count", std::to_string(options.outputs),
-                                "--socket", socket_},
+                                "--scale", std::to_string(options.scale), "--socket", socket_},
                                env,
                                dir_.path() / "kwin.log",
                                {},
@@ -84,6 +87,18 @@ bool KWinSession::input(const std::vector<std::string>& commands) const
                                            SpawnOptions{commands, clientEnvironment(), dir_.path() / "input.log", {}, {}},
                                            60s);
     return status.exitedWith(0);
+}
+
+std::optional<Screenshot> KWinSession::screenshot(const std::string& name, std::string* whyNot) const
+{
+    const std::filesystem::path path = dir_.sub("shots") / (name + ".ppm");
+    const std::filesystem::path log = dir_.sub("shots") / (name + ".log");
+    const ExitStatus status = Process::run(VANTORA_E2E_KWIN_SCREENSHOT,
+                                           SpawnOptions{{path.string()}, clientEnvironment(), log, log, {}}, 30s);
+    std::optional<Screenshot> shot = status.exitedWith(0) ? Screenshot::read(path) : std::nullopt;
+    if (!shot && whyNot)
+        *whyNot = readFile(log);
+    return shot;
 }
 
 std::string KWinSession::log() const

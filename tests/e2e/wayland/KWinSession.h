@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Screenshot.h"
+
 #include "harness/Process.h"
 #include "harness/SessionBus.h"
 #include "harness/TempDir.h"
@@ -19,9 +21,12 @@ class KWinSession
 public:
     struct Options
     {
+        // In points; at a scale each output has this many points and
+        // scale times as many pixels.
         int width = 1600;
         int height = 900;
         int outputs = 3;
+        double scale = 1;
     };
 
     KWinSession();
@@ -41,6 +46,11 @@ public:
     // Runs the fake-input tool with these commands (see kwin_fake_input.c);
     // true when every command reached KWin.
     bool input(const std::vector<std::string>& commands) const;
+
+    // What KWin shows of the whole workspace, in device pixels (outputs
+    // side by side at width × scale each), or nothing with the reason in
+    // *whyNot.
+    std::optional<Screenshot> screenshot(const std::string& name, std::string* whyNot = nullptr) const;
 
     std::string log() const;
 

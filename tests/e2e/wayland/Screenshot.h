@@ -28,6 +28,25 @@ public:
     int height() const { return height_; }
     Rgb pixel(int x, int y) const;
 
+    // The part within the rectangle, clipped to the picture.
+    Screenshot part(int x, int y, int width, int height) const;
+    // Each pixel taken from the nearest of a picture scaled by factor, then
+    // scaled back to this size: the picture itself where it was drawn at
+    // 1/factor of its resolution and enlarged without smoothing.
+    Screenshot nearestShrunkAndEnlarged(double factor) const;
+    // Every pixel of this one nearest to a pixel of a picture 1/factor the
+    // size.
+    Screenshot nearestShrunk(double factor) const;
+    // How steep the picture's edges are: the mean step in brightness between
+    // neighbours, each step weighted by itself. An edge drawn at the
+    // resolution shown rises in one or two steps; one enlarged with smoothing
+    // by a factor rises in as many times more, each that much lower.
+    double edgeSteepness() const;
+    // Pixels whose channels differ by more than tolerance; pictures of
+    // different sizes differ everywhere.
+    int differingPixels(const Screenshot& other, int tolerance = 0) const;
+    bool writePpm(const std::filesystem::path& path) const;
+
 private:
     int width_ = 0;
     int height_ = 0;
