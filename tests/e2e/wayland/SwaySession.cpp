@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <stdexcept>
@@ -53,6 +55,27 @@ const std::vector<SwaySession::Output>& SwaySession::outputs()
         {"HEADLESS-3", 2880, 0, 1024, 768},
     };
     return list;
+}
+
+std::vector<SwaySession::Output> SwaySession::scaledOutputs(double scale)
+{
+    std::vector<Output> scaled;
+    int x = 0;
+    for (const Output& output : outputs()) {
+        scaled.push_back({output.name, x, 0, int(std::lround(output.width / scale)), int(std::lround(output.height / scale))});
+        x += scaled.back().width;
+    }
+    return scaled;
+}
+
+std::string SwaySession::scaleConfig(double scale)
+{
+    std::string config;
+    for (const Output& output : scaledOutputs(scale)) {
+        config += "output " + output.name + " scale " + std::to_string(scale) + " position " + std::to_string(output.x)
+            + " 0\n";
+    }
+    return config;
 }
 
 SwaySession::SwaySession()
@@ -204,6 +227,23 @@ ExitStatus SwaySession::run(const std::string& program, std::vector<std::string>
     const std::string name = std::filesystem::path(program).filename().string();
     return Process::run(user_ ? "setpriv" : program, asUser(program, std::move(args), logDir() / (name + ".log")),
                         timeout);
+}
+
+std::vector<SwaySession::Output> SwaySession::layout()
+{
+    std::vector<Output> active;
+    const nlohmann::json answer = nlohmann::json::parse(swaymsg({"-t", "get_outputs"}), nullptr, false);
+    if (!answer.is_array())
+        return active;
+    for (const auto& output : answer) {
+        if (!output.value("active", false))
+            continue;
+        const auto& rect = output["rect"];
+        active.push_back({output["name"].get<std::string>(), rect["x"].get<int>(), rect["y"].get<int>(),
+                          rect["width"].get<int>(), rect["height"].get<int>()});
+    }
+    std::sort(active.begin(), active.end(), [](const Output& a, const Output& b) { return a.x < b.x; });
+    return active;
 }
 
 std::string SwaySession::swaymsg(std::vector<std::string> args)

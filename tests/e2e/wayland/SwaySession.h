@@ -30,6 +30,11 @@ public:
         int height = 0;
     };
     static const std::vector<Output>& outputs();
+    // The outputs at a scale, side by side in the layout's points as sway
+    // reckons them (pixels over scale, rounded), and the
+    // configuration that puts them there.
+    static std::vector<Output> scaledOutputs(double scale);
+    static std::string scaleConfig(double scale);
     // Configuration that paints each output in one colour, in order.
     static std::string solidBackgrounds(const std::vector<Rgb>& colours);
 
@@ -55,6 +60,8 @@ public:
                    std::chrono::milliseconds timeout = 20s);
     // swaymsg's answer (raw JSON) to the arguments; empty when it failed.
     std::string swaymsg(std::vector<std::string> args);
+    // Where sway has the active outputs in its layout, in points.
+    std::vector<Output> layout();
 
     // A screenshot of the whole layout as binary PPM (grim), or nothing.
     std::optional<std::filesystem::path> screenshot(const std::string& name);
