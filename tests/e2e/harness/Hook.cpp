@@ -89,4 +89,13 @@ nlohmann::json Hook::ask(const std::string& request, std::chrono::milliseconds t
     return answer;
 }
 
+std::vector<nlohmann::json> Hook::badges() const
+{
+    try {
+        return ask("badges", std::chrono::seconds(2))["badges"].get<std::vector<nlohmann::json>>();
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
 } // namespace vantora::e2e

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace vantora::e2e {
 
@@ -26,6 +27,10 @@ public:
     // Waits for the program to listen (it does so a moment after its tray
     // icon shows); throws when it never does, or answers with an error.
     nlohmann::json ask(const std::string& request, std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
+
+    // The badges as the program sees them ("badges"); none while it does not
+    // answer within two seconds.
+    std::vector<nlohmann::json> badges() const;
 
 private:
     std::filesystem::path socket_;

@@ -47,14 +47,7 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return badges().size() == 3; }, 20s)) << app_->logs() << kwin_.log();
     }
 
-    std::vector<nlohmann::json> badges()
-    {
-        try {
-            return hook_.ask("badges", 2s)["badges"].get<std::vector<nlohmann::json>>();
-        } catch (const std::exception&) {
-            return {};
-        }
-    }
+    std::vector<nlohmann::json> badges() const { return hook_.badges(); }
 
     // Whether the badge of output i is lit and every other one points at it.
     bool lit(std::size_t i)

@@ -45,14 +45,7 @@ protected:
 
     double scale() const { return GetParam(); }
 
-    std::vector<nlohmann::json> badges()
-    {
-        try {
-            return hook_.ask("badges", 2s)["badges"].get<std::vector<nlohmann::json>>();
-        } catch (const std::exception&) {
-            return {};
-        }
-    }
+    std::vector<nlohmann::json> badges() const { return hook_.badges(); }
 
     // A frame in the global space (y up from the bottom of the first
     // output) as the device pixels it covers in the screenshot.

@@ -58,25 +58,12 @@ protected:
         session_ = SwaySession::start(whyNot, SwaySession::solidBackgrounds(backgrounds));
         if (!session_)
             GTEST_SKIP() << whyNot;
-        if (session_->user())
-            home_.handOverTo(*session_->user());
-        Environment env = session_->environment();
-        env["XDG_CONFIG_HOME"] = home_.configHome().string();
-        env[Hook::pathVariable] = home_.hookSocket().string();
-        env["QT_QPA_PLATFORM"] = std::nullopt;
-        app_.emplace(VANTORA_E2E_APP, home_, env, "vantora", std::vector<std::string>{}, session_->user());
+        app_.emplace(VANTORA_E2E_APP, home_, session_->appEnvironment(home_), "vantora", std::vector<std::string>{},
+                     session_->user());
         ASSERT_TRUE(waitUntil([&] { return badges().size() == 3; }, 20s)) << app_->logs();
     }
 
-    std::vector<nlohmann::json> badges()
-    {
-        try {
-            const auto answer = hook_.ask("badges", 2s);
-            return answer["badges"].get<std::vector<nlohmann::json>>();
-        } catch (const std::exception&) {
-            return {};
-        }
-    }
+    std::vector<nlohmann::json> badges() const { return hook_.badges(); }
 
     std::optional<Screenshot> shoot(const std::string& name)
     {

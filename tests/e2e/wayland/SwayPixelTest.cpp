@@ -29,13 +29,8 @@ protected:
         session_ = SwaySession::start(whyNot, SwaySession::scaleConfig(scale()));
         if (!session_)
             GTEST_SKIP() << whyNot;
-        if (session_->user())
-            home_.handOverTo(*session_->user());
-        Environment env = session_->environment();
-        env["XDG_CONFIG_HOME"] = home_.configHome().string();
-        env[Hook::pathVariable] = home_.hookSocket().string();
-        env["QT_QPA_PLATFORM"] = std::nullopt;
-        app_.emplace(VANTORA_E2E_APP, home_, env, "vantora", std::vector<std::string>{}, session_->user());
+        app_.emplace(VANTORA_E2E_APP, home_, session_->appEnvironment(home_), "vantora", std::vector<std::string>{},
+                     session_->user());
         ASSERT_TRUE(waitUntil([&] { return badges().size() == 3; }, 20s)) << app_->logs();
         layout_ = session_->layout();
         ASSERT_EQ(layout_.size(), 3u);
@@ -43,14 +38,7 @@ protected:
 
     double scale() const { return GetParam(); }
 
-    std::vector<nlohmann::json> badges()
-    {
-        try {
-            return hook_.ask("badges", 2s)["badges"].get<std::vector<nlohmann::json>>();
-        } catch (const std::exception&) {
-            return {};
-        }
-    }
+    std::vector<nlohmann::json> badges() const { return hook_.badges(); }
 
     std::optional<Screenshot> shoot(const std::string& name)
     {

@@ -1,5 +1,6 @@
 #include "SwaySession.h"
 
+#include "harness/Hook.h"
 #include "harness/Wait.h"
 
 #include <nlohmann/json.hpp>
@@ -197,6 +198,17 @@ Environment SwaySession::environment() const
     env["HOME"] = dir_.sub("home").string();
     env["DISPLAY"] = std::nullopt;
     env["DBUS_SESSION_BUS_ADDRESS"] = std::nullopt;
+    return env;
+}
+
+Environment SwaySession::appEnvironment(AppHome& home) const
+{
+    if (user_)
+        home.handOverTo(*user_);
+    Environment env = environment();
+    env["XDG_CONFIG_HOME"] = home.configHome().string();
+    env[Hook::pathVariable] = home.hookSocket().string();
+    env["QT_QPA_PLATFORM"] = std::nullopt;
     return env;
 }
 

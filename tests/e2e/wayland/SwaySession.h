@@ -53,6 +53,10 @@ public:
     // socket and private settings folder, and no X display or session bus.
     Environment environment() const;
 
+    // What the program needs to run in this session with its settings and
+    // hook in home, which is handed to the session's user.
+    Environment appEnvironment(AppHome& home) const;
+
     // A program running as the session's user, with its environment.
     Process spawn(const std::string& program, std::vector<std::string> args, const std::string& logName);
     // Runs a program as the session's user to its end.
