@@ -72,6 +72,27 @@ int runsElsewhere(Action action, const QString& settingsFolder)
     return EXIT_FAILURE;
 }
 
+// A copy running in this session takes the action over the session bus,
+// before anything opens a display: quick, and possible where there is no
+// display at all. Nothing when no copy holds the name; the start goes on.
+std::optional<int> handOverBeforeDisplay(char* program, Action action)
+{
+    int argc = 1;
+    const QCoreApplication probe(argc, &program);
+    // A connection of its own: the shared one would belong to this
+    // application object, and calls to the interface a copy starting from
+    // here puts on it would never be delivered.
+    const QString name = QStringLiteral("vantora-hand-over");
+    std::optional<int> handedOver;
+    {
+        QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
+        if (RemoteControl::isClaimed(bus))
+            handedOver = handOver(action, bus);
+    }
+    QDBusConnection::disconnectFromBus(name);
+    return handedOver;
+}
+
 // Help, the version and refusals are for the terminal, in the user's
 // language; the toolkit proper is not started for them.
 int answerOnTerminal(char* program, const QStringList& arguments)
@@ -123,6 +144,8 @@ int main(int argc, char* argv[])
     if (!parsed || *parsed == Action::help || *parsed == Action::version)
         return answerOnTerminal(argv[0], arguments);
     const Action action = *parsed;
+    if (const std::optional<int> handedOver = handOverBeforeDisplay(argv[0], action))
+        return *handedOver;
 
     const std::unique_ptr<PlatformSetup> setup = PlatformFactory::forThisSession();
     QtStartSettings qtSettings;

@@ -42,6 +42,14 @@ RemoteControl::Claim RemoteControl::claim(QDBusConnection bus)
     return reply.value() == QDBusConnectionInterface::ServiceRegistered ? Claim::owned : Claim::taken;
 }
 
+bool RemoteControl::isClaimed(QDBusConnection bus)
+{
+    if (!bus.isConnected() || !bus.interface())
+        return false;
+    const QDBusReply<bool> reply = bus.interface()->isServiceRegistered(QString::fromLatin1(serviceName));
+    return reply.isValid() && reply.value();
+}
+
 bool RemoteControl::call(QDBusConnection bus, const QString& method)
 {
     QElapsedTimer waited;

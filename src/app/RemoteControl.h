@@ -27,6 +27,8 @@ public:
 
     // Takes the bus name that marks the one running copy.
     static Claim claim(QDBusConnection bus);
+    // Whether a copy holds that name now.
+    static bool isClaimed(QDBusConnection bus);
 
     // Asks the running copy to run a method; false with a log line when it
     // cannot be reached.

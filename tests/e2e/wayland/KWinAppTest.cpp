@@ -116,6 +116,21 @@ TEST_F(KWinAppTest, NothingWakesTheProgramWhileThePointerIsStill)
     EXPECT_TRUE(waitUntil([&] { return lit(0); }, 5s)) << "woken by a move";
 }
 
+// A second start hands its action to the running copy over the session bus
+// before it looks for a display: it needs none.
+TEST_F(KWinAppTest, TheCommandLineHandsItsActionOverWithoutADisplay)
+{
+    Environment env = home_.environmentWithoutDisplay();
+    for (const auto& [name, value] : kwin_.clientEnvironment())
+        env[name] = value;
+    env["WAYLAND_DISPLAY"] = std::nullopt;
+    env["DISPLAY"] = std::nullopt;
+    App command(VANTORA_E2E_APP, home_, env, "command", {"--identify"});
+    const auto status = command.process().waitForExit(20s);
+    ASSERT_TRUE(status && status->exitedWith(0)) << command.logs();
+    EXPECT_TRUE(waitUntil([&] { return overlays() == 3; }, 5s)) << app_->logs();
+}
+
 // An output switched off while its card shows: its badge and card go, the
 // others carry on, and so does the program.
 TEST_F(KWinAppTest, AnOutputRemovedWhileItsCardShowsEndsNothingElse)
