@@ -172,8 +172,14 @@ void AppDelegate::createStatusItem()
         if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
             popUpMenu();
     });
-    if (!QSystemTrayIcon::isSystemTrayAvailable())
-        Log::write(QStringLiteral("no system tray is available; the hot keys and the badges' Ctrl-click menu still work."));
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+        // A Ctrl-click needs the modifier keys, which not every desktop tells.
+        Log::write(platform_.pointer().knowsModifiers()
+                       ? QStringLiteral("no system tray is available; the hot keys and the badges' Ctrl-click menu "
+                                        "still work.")
+                       : QStringLiteral("no system tray is available; the hot keys still work, and "
+                                        "\"vantora --show-menu\" opens the menu."));
+    }
 }
 
 QAction* AppDelegate::addCommand(const QString& name, const QString& title, void (AppDelegate::*command)())

@@ -34,7 +34,7 @@ for path in ./usr/bin/vantora "./usr/share/applications/$id.desktop" \
 done
 
 depends=$(dpkg-deb -f "${deb[0]}" Depends)
-for package in libqt6widgets6 qt6-qpa-plugins ca-certificates; do
+for package in libqt6widgets6 qt6-qpa-plugins qt6-wayland ca-certificates; do
   grep -q "\b$package\b" <<<"$depends" || { echo "Depends lacks $package: $depends"; exit 1; }
 done
 echo "package ${deb[0]##*/} holds the program, its desktop files and documents; Depends: $depends"

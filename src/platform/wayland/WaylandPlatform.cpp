@@ -41,9 +41,16 @@ void logCompositorGone(const QString& reason)
 
 void watchToolkitMessages(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
+    // The program's line stands for the toolkit's.
     if (message.startsWith(QLatin1String("The Wayland connection broke"))
-        || message.startsWith(QLatin1String("The Wayland connection experienced a fatal error")))
-        logCompositorGone(message);
+        || message.startsWith(QLatin1String("The Wayland connection experienced a fatal error"))) {
+        logCompositorGone(QStringLiteral("the toolkit's connection broke"));
+        return;
+    }
+    // The toolkit's tray code asks its Wayland plugin for a signal only its
+    // X11 one has, at every start; nothing is missing for it.
+    if (message.contains(QLatin1String("systemTrayWindowChanged")))
+        return;
     if (toolkitHandler)
         toolkitHandler(type, context, message);
 }

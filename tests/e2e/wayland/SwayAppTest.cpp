@@ -217,8 +217,15 @@ TEST_F(SwayAppTest, OutputsChangingAndTheCompositorGoingAwayEndNothingBadly)
     const auto ended = app_->process().waitForExit(10s);
     ASSERT_TRUE(ended) << "still running without a compositor";
     EXPECT_TRUE(ended->exited) << ended->describe();
-    EXPECT_NE(app_->stderrText().find("Vantora: the Wayland compositor went away"), std::string::npos)
-        << app_->logs();
+    // One line says so; the toolkit's own is not repeated after it. Nor was
+    // anything said at the start that does not hold here: sway tells no
+    // modifier keys, so there is no Ctrl-click on a badge.
+    const std::string log = app_->stderrText();
+    EXPECT_NE(log.find("Vantora: the Wayland compositor went away"), std::string::npos) << log;
+    EXPECT_EQ(log.find("The Wayland connection broke"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Ctrl-click"), std::string::npos) << log;
+    EXPECT_NE(log.find("vantora --show-menu"), std::string::npos) << log;
+    EXPECT_EQ(log.find("systemTrayWindowChanged"), std::string::npos) << log;
 }
 
 } // namespace
