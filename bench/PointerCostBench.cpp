@@ -58,20 +58,6 @@ const std::vector<MonitorPlacement> threeMonitors{
     {1024, 768, 3200, 0},
 };
 
-// Nanoseconds the process's threads have spent on a CPU so far.
-long long cpuNs(pid_t pid)
-{
-    long long total = 0;
-    std::error_code error;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
-        std::ifstream in(task.path() / "schedstat");
-        long long onCpu = 0;
-        if (in >> onCpu)
-            total += onCpu;
-    }
-    return total;
-}
-
 // CPU time by thread name.
 std::map<std::string, long long> cpuNsByThread(pid_t pid)
 {

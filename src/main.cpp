@@ -21,6 +21,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <malloc.h>
 #include <optional>
 #include <vector>
 
@@ -137,6 +138,12 @@ private:
 
 int main(int argc, char* argv[])
 {
+    // The pictures of the identify cards are megabytes each and live for two
+    // seconds. Past the first freed one, the allocator would take such blocks
+    // from its heap and keep them after: the program would grow with every
+    // identify. A fixed threshold keeps them mapped apart and given back.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));

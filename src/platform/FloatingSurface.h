@@ -30,6 +30,13 @@ public:
     virtual void show() = 0;
     virtual void hide() = 0;
 
+    // Whether the content's frames may come at a low rate where each costs
+    // the compositor a frame of the whole output: for content that follows
+    // something the user watches elsewhere (badges follow the pointer), not
+    // for a fade or a drag the user watches. The first frame after a pause
+    // and the last one are never held back.
+    virtual void setLowFrameRate(bool low) { (void)low; }
+
     // Device pixels a point where the content is shown now: its pictures
     // are sharp when made at this ratio. When it changes the surface has
     // the content repaint whole.

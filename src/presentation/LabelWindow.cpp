@@ -27,6 +27,11 @@ LabelWindow::LabelWindow(DisplayInfo info, bool compact, Defaults& defaults, The
 {
     setWindowTitle(QStringLiteral("Vantora Badge"));
     surface_ = info_.screen()->floatingSurface(*this, /*clickThrough=*/true);
+    // The user watches the pointer, not the badges of the other monitors:
+    // theirs may follow it at a low frame rate.
+    surface_->setLowFrameRate(!model_->isHere());
+    connect(model_.get(), &LabelModel::isHereChanged, this,
+            [this] { surface_->setLowFrameRate(!model_->isHere()); });
     view_->setSurface(surface_.get());
 
     const QSize fitting = view_->fittingSize();

@@ -26,6 +26,11 @@ namespace {
 // third covers a compositor that holds on to both for a frame.
 constexpr std::size_t maxBuffers = 3;
 
+// Every commit has the compositor draw a frame of the whole output (KWin
+// on the CPU: about as much as a frame of the pointer moving). Content at a
+// low frame rate spends a few of those a second.
+constexpr int lowFrameInterval = 160;
+
 Qt::MouseButton qtButton(std::uint32_t button)
 {
     switch (button) {
@@ -117,6 +122,8 @@ LayerSurface::LayerSurface(WaylandConnection& connection, std::shared_ptr<const 
     content_.setAttribute(Qt::WA_TranslucentBackground);
     content_.setAttribute(Qt::WA_NoSystemBackground);
     watch(content_);
+    pace_.setSingleShot(true);
+    connect(&pace_, &QTimer::timeout, this, &LayerSurface::schedule);
     scale_ = wantedScale();
     // A whole scale is the output's: it is followed as the output changes.
     connect(output_.get(), &WaylandOutput::changed, this, &LayerSurface::followScale);
@@ -335,6 +342,15 @@ void LayerSurface::schedule()
     // frame, and no faster than the compositor shows frames.
     if (scheduled_ || frameCallback_ || !shown_ || !configured_)
         return;
+    // A move goes out at once: the user drags it.
+    if (lowFrameRate_ && !placementChanged_ && lastCommit_.isValid()) {
+        const qint64 wait = lowFrameInterval - lastCommit_.elapsed();
+        if (wait > 0) {
+            if (!pace_.isActive())
+                pace_.start(int(wait));
+            return;
+        }
+    }
     scheduled_ = true;
     QTimer::singleShot(0, this, &LayerSurface::drawFrame);
 }
@@ -397,6 +413,7 @@ void LayerSurface::drawFrame()
     if (surfaceDamage_.isEmpty()) {
         if (placementChanged_) {
             placementChanged_ = false;
+            requestFrame();
             commit();
         }
         return;
@@ -432,8 +449,7 @@ void LayerSurface::drawFrame()
             wl_surface_damage(surface_, rect.x(), rect.y(), rect.width(), rect.height());
         }
     }
-    frameCallback_ = wl_surface_frame(surface_);
-    wl_callback_add_listener(frameCallback_, &frameListener, this);
+    requestFrame();
     commit();
     buffer->setBusy();
     surfaceDamage_ = {};
@@ -503,6 +519,13 @@ void LayerSurface::applyScale()
     }
 }
 
+void LayerSurface::requestFrame()
+{
+    // No second commit before the compositor has shown this one.
+    frameCallback_ = wl_surface_frame(surface_);
+    wl_callback_add_listener(frameCallback_, &frameListener, this);
+}
+
 void LayerSurface::commit()
 {
     // The compositor answers a sync sent just before the commit, then moves
@@ -516,6 +539,7 @@ void LayerSurface::commit()
         pendingOrigins_.emplace_back(sync, committedOrigin_);
     }
     wl_surface_commit(surface_);
+    lastCommit_.restart();
 }
 
 void LayerSurface::originApplied(wl_callback* callback)

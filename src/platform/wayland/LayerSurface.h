@@ -3,12 +3,14 @@
 #include "platform/FloatingSurface.h"
 #include "platform/wayland/WaylandConnection.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QObject>
 #include <QPointF>
 #include <QPointer>
 #include <QRect>
 #include <QRegion>
+#include <QTimer>
 
 #include <memory>
 #include <optional>
@@ -55,6 +57,7 @@ public:
     void show() override;
     void hide() override;
     double pixelRatio() const override { return scale_; }
+    void setLowFrameRate(bool low) override { lowFrameRate_ = low; }
 
     // For tests and benchmarks: frames sent to the compositor so far.
     int framesSent() const { return framesSent_; }
@@ -76,6 +79,7 @@ private:
     void renderContent();
     ShmBuffer* freeBuffer();
     void frameDone();
+    void requestFrame();
     void commit();
     void originApplied(wl_callback* callback);
     void preferredScale(std::uint32_t scale120);
@@ -118,6 +122,11 @@ private:
     bool scheduled_ = false;
     bool placementChanged_ = false;
     bool rendering_ = false;
+    // At a low frame rate, content frames wait until the interval since the
+    // last commit has passed.
+    bool lowFrameRate_ = false;
+    QElapsedTimer lastCommit_;
+    QTimer pace_;
 
     // The content at full opacity; what of it the content repainted since;
     // what of the surface must be sent again. All in points.

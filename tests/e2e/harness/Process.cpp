@@ -131,6 +131,19 @@ double residentMb(pid_t pid)
     return 0;
 }
 
+long long cpuNs(pid_t pid)
+{
+    long long total = 0;
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        std::ifstream in(task.path() / "schedstat");
+        long long onCpu = 0;
+        if (in >> onCpu)
+            total += onCpu;
+    }
+    return total;
+}
+
 long long wakeups(pid_t pid)
 {
     long long total = 0;

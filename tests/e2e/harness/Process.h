@@ -91,6 +91,10 @@ std::string readFile(const std::filesystem::path& path);
 // The process's resident set (VmRSS) in MB, or 0 once it is gone.
 double residentMb(pid_t pid);
 
+// Nanoseconds the process's threads have spent on a CPU so far, or 0 once it
+// is gone.
+long long cpuNs(pid_t pid);
+
 // How often the process's threads have gone to sleep so far (their voluntary
 // context switches): each time one waited for something, which then woke it.
 long long wakeups(pid_t pid);

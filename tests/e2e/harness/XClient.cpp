@@ -41,50 +41,11 @@ std::ostream& operator<<(std::ostream& out, const Rect& r)
     return out << r.width << 'x' << r.height << '+' << r.x << '+' << r.y;
 }
 
-std::ostream& operator<<(std::ostream& out, const Rgb& c)
-{
-    return out << "rgb(" << c.r << ',' << c.g << ',' << c.b << ')';
-}
-
 std::ostream& operator<<(std::ostream& out, const WindowInfo& w)
 {
     return out << "0x" << std::hex << w.id << std::dec << " \"" << w.name << "\" (" << w.instance << ", " << w.wmClass
                << ") " << w.geometry << (w.viewable ? " viewable" : " unmapped")
                << (w.overrideRedirect ? " override-redirect" : "");
-}
-
-double Rgb::hue() const
-{
-    const int hi = std::max({r, g, b});
-    const int lo = std::min({r, g, b});
-    if (hi == lo)
-        return 0;
-    const double d = hi - lo;
-    double h;
-    if (hi == r)
-        h = std::fmod((g - b) / d, 6.0);
-    else if (hi == g)
-        h = (b - r) / d + 2;
-    else
-        h = (r - g) / d + 4;
-    h *= 60;
-    return h < 0 ? h + 360 : h;
-}
-
-int Rgb::chroma() const
-{
-    return std::max({r, g, b}) - std::min({r, g, b});
-}
-
-int Rgb::brightness() const
-{
-    return std::max({r, g, b});
-}
-
-double hueDistance(double a, double b)
-{
-    const double d = std::fmod(std::abs(a - b), 360.0);
-    return std::min(d, 360 - d);
 }
 
 bool Image::hasContent() const

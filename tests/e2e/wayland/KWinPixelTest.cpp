@@ -104,8 +104,7 @@ int colouredPixels(const Screenshot& shot)
     int count = 0;
     for (int y = 0; y < shot.height(); ++y) {
         for (int x = 0; x < shot.width(); ++x) {
-            const Rgb c = shot.pixel(x, y);
-            count += std::max({c.red, c.green, c.blue}) - std::min({c.red, c.green, c.blue}) > 80;
+            count += shot.pixel(x, y).chroma() > 80;
         }
     }
     return count;

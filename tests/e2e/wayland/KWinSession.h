@@ -42,6 +42,8 @@ public:
     // What a client of this session needs: its bus, runtime folder and socket.
     Environment clientEnvironment() const;
     const SessionBus& bus() const { return *bus_; }
+    // KWin's process, while it runs.
+    pid_t pid() const { return kwin_ ? kwin_->pid() : 0; }
 
     // Runs the fake-input tool with these commands (see kwin_fake_input.c);
     // true when every command reached KWin.

@@ -65,9 +65,9 @@ Screenshot Screenshot::nearestShrunkAndEnlarged(double factor) const
             const int sy = nearest(nearest(y, height_, smallHeight), smallHeight, height_);
             const Rgb c = pixel(sx, sy);
             const std::size_t at = (std::size_t(y) * std::size_t(width_) + std::size_t(x)) * 3;
-            back.rgb_[at] = c.red;
-            back.rgb_[at + 1] = c.green;
-            back.rgb_[at + 2] = c.blue;
+            back.rgb_[at] = std::uint8_t(c.r);
+            back.rgb_[at + 1] = std::uint8_t(c.g);
+            back.rgb_[at + 2] = std::uint8_t(c.b);
         }
     }
     return back;
@@ -81,7 +81,7 @@ Screenshot Screenshot::nearestShrunk(double factor) const
     for (int y = 0; y < small.height_; ++y) {
         for (int x = 0; x < small.width_; ++x) {
             const Rgb c = pixel(std::min(width_ - 1, int((x + 0.5) * factor)), std::min(height_ - 1, int((y + 0.5) * factor)));
-            small.rgb_.insert(small.rgb_.end(), {c.red, c.green, c.blue});
+            small.rgb_.insert(small.rgb_.end(), {std::uint8_t(c.r), std::uint8_t(c.g), std::uint8_t(c.b)});
         }
     }
     return small;
@@ -91,7 +91,7 @@ double Screenshot::edgeSteepness() const
 {
     const auto brightness = [this](int x, int y) {
         const Rgb c = pixel(x, y);
-        return 0.299 * c.red + 0.587 * c.green + 0.114 * c.blue;
+        return 0.299 * c.r + 0.587 * c.g + 0.114 * c.b;
     };
     double steps = 0;
     double weighted = 0;

@@ -1,20 +1,13 @@
 #pragma once
 
+#include "harness/Rgb.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <vector>
 
 namespace vantora::e2e {
-
-struct Rgb
-{
-    std::uint8_t red = 0;
-    std::uint8_t green = 0;
-    std::uint8_t blue = 0;
-
-    friend bool operator==(const Rgb&, const Rgb&) = default;
-};
 
 // A screenshot as grim writes it in binary PPM: the whole layout, its
 // top-left corner at the layout's.

@@ -42,9 +42,7 @@ LayoutRect inLayout(const nlohmann::json& frame)
 
 bool saturated(Rgb c)
 {
-    const int high = std::max({c.red, c.green, c.blue});
-    const int low = std::min({c.red, c.green, c.blue});
-    return high - low > 80;
+    return c.chroma() > 80;
 }
 
 // The program on a headless sway with three outputs: what it puts on the
@@ -109,7 +107,7 @@ TEST_F(SwayAppTest, ABadgeOnEveryOutputAndACardOnEachWhileIdentifying)
             for (std::size_t i = 0; i < placed.size(); ++i) {
                 const LayoutRect r = inLayout(placed[i]["frame"]);
                 const Rgb inside = shot->pixel(r.x + r.height / 2, r.y + 2);
-                if (inside == backgrounds[i] || inside.red > 0x40)
+                if (inside == backgrounds[i] || inside.r > 0x40)
                     return false;
             }
             return true;

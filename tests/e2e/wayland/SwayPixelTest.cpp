@@ -85,7 +85,7 @@ TEST_P(SwayPixelTest, BadgesAndCardsAreDrawnAtTheOutputsScale)
                 return false;
             for (const auto& badge : placed) {
                 const Screenshot picture = part(*shot, badge["frame"]);
-                if (picture.width() == 0 || picture.pixel(picture.height() / 2, 2).red > 0x30)
+                if (picture.width() == 0 || picture.pixel(picture.height() / 2, 2).r > 0x30)
                     return false;
             }
             return true;

@@ -175,7 +175,7 @@ std::string SwaySession::solidBackgrounds(const std::vector<Rgb>& colours)
     std::string config;
     for (std::size_t i = 0; i < colours.size() && i < outputs().size(); ++i) {
         char colour[8];
-        std::snprintf(colour, sizeof colour, "#%02x%02x%02x", colours[i].red, colours[i].green, colours[i].blue);
+        std::snprintf(colour, sizeof colour, "#%02x%02x%02x", colours[i].r, colours[i].g, colours[i].b);
         config += "output " + outputs()[i].name + " bg " + colour + " solid_color\n";
     }
     return config;
