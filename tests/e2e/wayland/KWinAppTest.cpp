@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <regex>
 #include <thread>
 
@@ -180,6 +181,31 @@ TEST_F(KWinAppTest, ABadgeSendsOnlyTheRectanglesThatChanged)
     }
     EXPECT_GT(parts, 0) << "rectangles smaller than a badge";
     EXPECT_GT(whole, 0) << "each badge's first frame is whole";
+
+    // No surface commits again before KWin has said it showed the last
+    // commit's frame.
+    const std::regex event(R"((wl_surface@\d+)\.frame\(new id (wl_callback@\d+)\)|(wl_surface@\d+)\.commit\(\)|(wl_callback@\d+)\.done\()");
+    std::map<std::string, std::string> requested;   // surface: callback of the next commit
+    std::map<std::string, std::string> outstanding; // surface: callback of a commit not yet shown
+    int commits = 0;
+    int early = 0;
+    for (auto it = std::sregex_iterator(log.begin(), log.end(), event); it != std::sregex_iterator(); ++it) {
+        const auto& m = *it;
+        if (m[1].matched) {
+            requested[m[1]] = m[2];
+        } else if (m[3].matched) {
+            ++commits;
+            if (outstanding.count(m[3]))
+                ++early;
+            if (requested.count(m[3]))
+                outstanding[m[3]] = requested[m[3]];
+            requested.erase(m[3]);
+        } else {
+            std::erase_if(outstanding, [&](const auto& entry) { return entry.second == m[4]; });
+        }
+    }
+    EXPECT_GT(commits, 3);
+    EXPECT_EQ(early, 0) << "commits before the frame of the one before was shown, of " << commits;
 }
 
 // Clicks reach the window below a badge; with Move Badges a plain drag moves
