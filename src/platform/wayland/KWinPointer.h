@@ -12,9 +12,10 @@
 #include <optional>
 
 class QDBusMessage;
-class QDBusServiceWatcher;
 
 namespace vantora {
+
+class KWinScript;
 
 // The pointer in a KWin session. KWin tells no Wayland client where the
 // pointer is, but runs scripts: at start() one of our own is loaded into it,
@@ -53,12 +54,7 @@ private:
     class Receiver;
 
     void handle(const QDBusMessage& message);
-    void load();
-    void askToLoad();
-    void loaded(int id);
-    void unload(bool waitForKWin);
-    void halt(bool waitForKWin);
-    QString writeScript() const;
+    QString scriptSource() const;
     void fail(const QString& why);
     void push();
 
@@ -66,18 +62,14 @@ private:
     Converter toGlobal_;
     QString pluginName_;
     QString objectPath_;
-    QString scriptPath_;
     std::unique_ptr<Receiver> receiver_;
-    std::unique_ptr<QDBusServiceWatcher> kwinWatcher_;
-    QString kwinOwner_;
+    std::unique_ptr<KWinScript> script_;
     Throttle throttle_;
     PointerSample latest_;
     std::optional<PointerSample> pushed_;
     bool available_ = true;
     bool started_ = false;
-    bool loaded_ = false;
     bool toldOfMalformed_ = false;
-    int loadAttempts_ = 0;
 };
 
 } // namespace vantora
