@@ -24,7 +24,6 @@
 
 #include <QApplication>
 #include <QColorDialog>
-#include <QCursor>
 #include <QMenu>
 #include <QPointer>
 #include <QSystemTrayIcon>
@@ -301,7 +300,7 @@ void AppDelegate::setBadgesShown(bool shown)
 
 void AppDelegate::popUpMenu()
 {
-    menu_->popup(QCursor::pos());
+    platform_.popUpMenu(*menu_);
 }
 
 void AppDelegate::toggleMini()

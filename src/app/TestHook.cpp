@@ -165,6 +165,11 @@ QByteArray TestHook::answer(const QByteArray& request)
     }
     if (text == QLatin1String("badges"))
         return compact({{QStringLiteral("badges"), badges()}});
+    if (text == QLatin1String("show menu")) {
+        // As the tray icon's left click does.
+        QTimer::singleShot(0, &delegate_, &AppDelegate::popUpMenu);
+        return compact({{QStringLiteral("shown"), true}});
+    }
     if (text == QLatin1String("redraw")) {
         // Whole, as after an expose: what the frames before must have shown.
         for (const auto& window : delegate_.labeler().windows())

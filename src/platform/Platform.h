@@ -1,5 +1,7 @@
 #pragma once
 
+class QMenu;
+
 namespace vantora {
 
 class GlobalKeys;
@@ -20,6 +22,11 @@ public:
     virtual PointerSource& pointer() = 0;
     virtual HttpClient& http() = 0;
     virtual WakeWatcher& wake() = 0;
+
+    // Opens a menu of the toolkit's where the user is: at the pointer, or,
+    // where the desktop places windows itself, near it on its monitor. It
+    // closes when the user clicks elsewhere or turns to another window.
+    virtual void popUpMenu(QMenu& menu);
 };
 
 } // namespace vantora

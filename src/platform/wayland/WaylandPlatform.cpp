@@ -8,15 +8,17 @@
 #include "platform/wayland/HyprlandAnswer.h"
 #include "platform/wayland/HyprlandPointer.h"
 #include "platform/wayland/KGlobalAccelKeys.h"
+#include "platform/wayland/KWinMenuPlacer.h"
 #include "platform/wayland/KWinPointer.h"
 #include "platform/wayland/SwayIpc.h"
 #include "platform/wayland/SwayKeys.h"
+#include "platform/wayland/SwayWindows.h"
 #include "platform/wayland/WaylandConnection.h"
 #include "platform/wayland/WaylandScreens.h"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
-#include <QRegularExpression>
+#include <QCursor>
+#include <QMenu>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 
@@ -55,6 +57,9 @@ void watchToolkitMessages(QtMsgType type, const QMessageLogContext& context, con
         toolkitHandler(type, context, message);
 }
 
+// How the desktop's helpers know the menu's window.
+const QString menuTitle = QStringLiteral("Vantora Menu");
+
 bool onSessionBus(const QString& service)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
@@ -76,7 +81,7 @@ WaylandPlatform::WaylandPlatform(std::unique_ptr<WaylandConnection> connection)
     // sway's pointer positions during a press count from where a surface
     // was at the press.
     connection_->setHoldsPressOrigin(!qEnvironmentVariableIsEmpty("SWAYSOCK"));
-    floatOnSway();
+    placeWindows();
     globalKeys_ = makeGlobalKeys();
     pointer_ = makePointer();
     http_ = std::make_unique<QtHttpClient>();
@@ -85,20 +90,20 @@ WaylandPlatform::WaylandPlatform(std::unique_ptr<WaylandConnection> connection)
 
 WaylandPlatform::~WaylandPlatform() = default;
 
-// A tiling desktop would give the menu (a window of its own without a tray
-// to hang from), the colour panel and alerts a whole output each; they float
-// like dialogs instead.
-void WaylandPlatform::floatOnSway()
+// The compositor places the toolkit's windows; where it can be asked, the
+// menu goes to the pointer (and on sway, every window of ours floats).
+void WaylandPlatform::placeWindows()
 {
-    const QString sway = SwayIpc::socketFromEnvironment();
-    const QString appId = QGuiApplication::desktopFileName();
-    // Only a plain name goes into the command; its dots match themselves.
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9._-]+$"));
-    if (sway.isEmpty() || !plain.match(appId).hasMatch())
-        return;
-    swayWindows_ = std::make_unique<SwayIpc>(sway);
-    const QString rule = QStringLiteral("for_window [app_id=\"^%1$\"] floating enable").arg(appId);
-    swayWindows_->request(SwayIpc::runCommand, rule.toUtf8(), [](const std::optional<QJsonDocument>&) {});
+    if (const QString sway = SwayIpc::socketFromEnvironment(); !sway.isEmpty())
+        swayWindows_ = std::make_unique<SwayWindows>(sway, QCoreApplication::applicationPid(), menuTitle);
+    else if (onSessionBus(QStringLiteral("org.kde.KWin")))
+        kwinMenus_ = std::make_unique<KWinMenuPlacer>(QDBusConnection::sessionBus(), menuTitle);
+}
+
+void WaylandPlatform::popUpMenu(QMenu& menu)
+{
+    menu.setWindowTitle(menuTitle);
+    menu.popup(QCursor::pos());
 }
 
 // Each desktop's own service for global keys; elsewhere the menu and the

@@ -6,7 +6,8 @@
 
 namespace vantora {
 
-class SwayIpc;
+class KWinMenuPlacer;
+class SwayWindows;
 class WaylandConnection;
 class WaylandScreens;
 
@@ -24,11 +25,12 @@ public:
     PointerSource& pointer() override;
     HttpClient& http() override;
     WakeWatcher& wake() override;
+    void popUpMenu(QMenu& menu) override;
 
 private:
     std::unique_ptr<GlobalKeys> makeGlobalKeys() const;
     std::unique_ptr<PointerSource> makePointer() const;
-    void floatOnSway();
+    void placeWindows();
 
     std::unique_ptr<WaylandConnection> connection_;
     std::unique_ptr<WaylandScreens> screens_;
@@ -36,7 +38,8 @@ private:
     std::unique_ptr<PointerSource> pointer_;
     std::unique_ptr<HttpClient> http_;
     std::unique_ptr<WakeWatcher> wake_;
-    std::unique_ptr<SwayIpc> swayWindows_;
+    std::unique_ptr<SwayWindows> swayWindows_;
+    std::unique_ptr<KWinMenuPlacer> kwinMenus_;
 };
 
 } // namespace vantora

@@ -1,4 +1,5 @@
 #include "KWinSession.h"
+#include "Screenshot.h"
 
 #include "harness/App.h"
 #include "harness/Hook.h"
@@ -72,6 +73,20 @@ protected:
     }
 
     std::size_t overlays() { return hook_.ask("overlays")["overlays"].size(); }
+
+    // A window full screen on the first output that logs the presses it
+    // gets, there once this returns.
+    void openClickWindow(const std::filesystem::path& clicks, std::optional<Process>& window)
+    {
+        SpawnOptions options;
+        options.env = kwin_.clientEnvironment();
+        options.stdoutPath = clicks;
+        window.emplace(VANTORA_E2E_CLICK_WINDOW, options);
+        ASSERT_TRUE(waitUntil([&] { return readFile(clicks).find("shown") != std::string::npos; }, 20s))
+            << kwin_.log();
+        // Mapped full screen a moment after it says it is shown.
+        std::this_thread::sleep_for(1s);
+    }
 
     KWinSession kwin_;
     AppHome home_;
@@ -208,19 +223,63 @@ TEST_F(KWinAppTest, ABadgeSendsOnlyTheRectanglesThatChanged)
     EXPECT_EQ(early, 0) << "commits before the frame of the one before was shown, of " << commits;
 }
 
+// The menu's face as the toolkit draws it: light grey, or white.
+bool menuFace(Rgb c)
+{
+    return c.brightness() >= 0xd8 && c.chroma() < 16;
+}
+
+// Opened from the command line, the menu stands at the pointer, on the
+// pointer's output (not where KWin puts new windows); a click on another
+// window closes it.
+TEST_F(KWinAppTest, TheMenuOpensAtThePointerAndClosesOnAClickElsewhere)
+{
+    const std::filesystem::path clicks = home_.logDir() / "click-window.log";
+    std::optional<Process> window;
+    ASSERT_NO_FATAL_FAILURE(openClickWindow(clicks, window));
+
+    const int x = width + 400;
+    const int y = 300;
+    ASSERT_TRUE(kwin_.input({"move", std::to_string(x), std::to_string(y)}));
+    ASSERT_TRUE(waitUntil([&] { return lit(1); }, 5s));
+    Environment env = home_.environmentWithoutDisplay();
+    for (const auto& [name, value] : kwin_.clientEnvironment())
+        env[name] = value;
+    App command(VANTORA_E2E_APP, home_, env, "command", {"--show-menu"});
+    ASSERT_TRUE(command.process().waitForExit(20s)) << command.logs();
+
+    // Below the badges, on the pointer's output.
+    const Screenshot::Box below{width, 80, width, height - 80};
+    std::optional<std::pair<Screenshot::Box, int>> menu;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const auto shot = kwin_.screenshot("menu");
+            menu = shot ? shot->bounds(menuFace, below) : std::nullopt;
+            // A menu's size, not a window's grown to its tile.
+            return menu && menu->second > 20000 && menu->first.width < 1000 && menu->first.height < 500;
+        },
+        5s, 200ms))
+        << "a menu on the pointer's output";
+    ASSERT_TRUE(menu);
+    EXPECT_NEAR(menu->first.x, x, 12) << "the menu's left edge at the pointer";
+    EXPECT_NEAR(menu->first.y, y, 12) << "the menu's top edge at the pointer";
+
+    ASSERT_TRUE(kwin_.input({"move", "300", "700", "wait", "100", "click"}));
+    EXPECT_TRUE(waitUntil([&] { return !hook_.ask("menu")["shown"].get<bool>(); }, 5s)) << "closed by the click";
+    const auto after = kwin_.screenshot("closed");
+    ASSERT_TRUE(after);
+    const auto left = after->bounds(menuFace, below);
+    EXPECT_TRUE(!left || left->second < 1000) << "no menu left on screen";
+}
+
 // Clicks reach the window below a badge; with Move Badges a plain drag moves
 // the badge instead, counted from where KWin has the surface as it moves.
 TEST_F(KWinAppTest, ClicksGoThroughBadgesUntilMoveBadges)
 {
     ASSERT_TRUE(pointerTo(0));
     const std::filesystem::path clicks = home_.logDir() / "click-window.log";
-    SpawnOptions options;
-    options.env = kwin_.clientEnvironment();
-    options.stdoutPath = clicks;
-    Process window(VANTORA_E2E_CLICK_WINDOW, options);
-    ASSERT_TRUE(waitUntil([&] { return readFile(clicks).find("shown") != std::string::npos; }, 20s)) << kwin_.log();
-    // Mapped full screen a moment after it says it is shown.
-    std::this_thread::sleep_for(1s);
+    std::optional<Process> window;
+    ASSERT_NO_FATAL_FAILURE(openClickWindow(clicks, window));
 
     const auto frame = badges().front()["frame"];
     const int x = int(frame[0].get<double>()) + int(frame[2].get<double>()) / 2;

@@ -33,6 +33,26 @@ Rgb Screenshot::pixel(int x, int y) const
     return {rgb_[at], rgb_[at + 1], rgb_[at + 2]};
 }
 
+std::optional<std::pair<Screenshot::Box, int>> Screenshot::bounds(const std::function<bool(Rgb)>& matches,
+                                                                  const Box& within) const
+{
+    int left = width_, top = height_, right = -1, bottom = -1, count = 0;
+    for (int y = std::max(0, within.y); y < std::min(height_, within.y + within.height); ++y) {
+        for (int x = std::max(0, within.x); x < std::min(width_, within.x + within.width); ++x) {
+            if (!matches(pixel(x, y)))
+                continue;
+            ++count;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    }
+    if (count == 0)
+        return std::nullopt;
+    return std::pair{Box{left, top, right - left + 1, bottom - top + 1}, count};
+}
+
 Screenshot Screenshot::part(int x, int y, int width, int height) const
 {
     const int left = std::clamp(x, 0, width_);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -14,6 +15,15 @@ namespace vantora::e2e {
 class Screenshot
 {
 public:
+    struct Box
+    {
+        int x = 0;
+        int y = 0;
+        int width = 0;
+        int height = 0;
+        bool contains(int px, int py) const { return px >= x && px < x + width && py >= y && py < y + height; }
+    };
+
     // Nothing when the file is no 8-bit binary PPM.
     static std::optional<Screenshot> read(const std::filesystem::path& path);
 
@@ -21,6 +31,9 @@ public:
     int height() const { return height_; }
     Rgb pixel(int x, int y) const;
 
+    // The smallest box around the pixels within the rectangle that match,
+    // and how many do; nothing when none does.
+    std::optional<std::pair<Box, int>> bounds(const std::function<bool(Rgb)>& matches, const Box& within) const;
     // The part within the rectangle, clipped to the picture.
     Screenshot part(int x, int y, int width, int height) const;
     // Each pixel taken from the nearest of a picture scaled by factor, then

@@ -196,6 +196,55 @@ TEST_F(SwayAppTest, ClicksGoThroughBadgesUntilMoveBadges)
     EXPECT_TRUE(waitUntil([&] { return badges().front()["clickThrough"].get<bool>(); }, 5s));
 }
 
+// The menu's face as the toolkit draws it: light grey, or white.
+bool menuFace(Rgb c)
+{
+    return c.brightness() >= 0xd8 && c.chroma() < 16;
+}
+
+// The menu floats on the pointer, on the pointer's output; a click on
+// another window closes it.
+TEST_F(SwayAppTest, TheMenuOpensAtThePointerAndClosesOnAClickElsewhere)
+{
+    const auto& first = SwaySession::outputs()[0];
+    const auto& second = SwaySession::outputs()[1];
+    ASSERT_TRUE(pointerAt(first.x + first.width / 2, first.y + first.height / 2));
+    Process window = session_->spawn(VANTORA_E2E_CLICK_WINDOW, {}, "click-window");
+    const auto clicks = session_->logDir() / "click-window.log";
+    ASSERT_TRUE(waitUntil([&] { return session_->swaymsg({"-t", "get_tree"}).find("click-window") != std::string::npos; },
+                          20s))
+        << readFile(clicks);
+
+    const int x = second.x + 400;
+    const int y = 300;
+    ASSERT_TRUE(pointerAt(x, y));
+    // As a left click on the tray icon does (this session has no bus for
+    // the command line to reach the program by).
+    hook_.ask("show menu");
+
+    const Screenshot::Box below{second.x, 80, second.width, second.height - 80};
+    std::optional<std::pair<Screenshot::Box, int>> menu;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const auto shot = shoot("menu");
+            menu = shot ? shot->bounds(menuFace, below) : std::nullopt;
+            // A menu's size, not a window's grown to its tile.
+            return menu && menu->second > 20000 && menu->first.width < 1000 && menu->first.height < 500;
+        },
+        5s, 200ms))
+        << "a menu on the pointer's output";
+    ASSERT_TRUE(menu);
+    EXPECT_TRUE(menu->first.contains(x, y)) << "the menu at " << menu->first.x << "," << menu->first.y << " "
+                                            << menu->first.width << "x" << menu->first.height;
+
+    ASSERT_TRUE(session_->run(VANTORA_E2E_WL_POINTER, {"click", "300", "700"}).exitedWith(0));
+    EXPECT_TRUE(waitUntil([&] { return !hook_.ask("menu")["shown"].get<bool>(); }, 5s)) << "closed by the click";
+    const auto after = shoot("closed");
+    ASSERT_TRUE(after);
+    const auto left = after->bounds(menuFace, below);
+    EXPECT_TRUE(!left || left->second < 1000) << "no menu left on screen";
+}
+
 // Outputs plugged in and switched off while the cards show, then the
 // compositor itself gone: the program carries on after the first and ends
 // with a line after the second. (Sway 1.7 keeps a switched-off output's
