@@ -1,13 +1,12 @@
 #include "platform/wayland/KWinPointer.h"
 
 #include "base/Log.h"
+#include "platform/wayland/KWinCallback.h"
 #include "platform/wayland/KWinScript.h"
 #include "platform/wayland/ReportedPosition.h"
 
 #include <QCoreApplication>
 #include <QDBusMessage>
-#include <QDBusVirtualObject>
-#include <QRegularExpression>
 
 namespace vantora {
 
@@ -45,44 +44,7 @@ constexpr char scriptTemplate[] = R"js(
 })();
 )js";
 
-// D-Bus names and paths only: anything else would change the script's meaning.
-bool isPlain(const QString& text)
-{
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_./:-]+$"));
-    return plain.match(text).hasMatch();
-}
-
 } // namespace
-
-// Takes the script's calls off the bus as they come, whatever their
-// signature, so that a malformed one is ours to judge rather than the
-// toolkit's to refuse.
-class KWinPointer::Receiver final : public QDBusVirtualObject
-{
-public:
-    explicit Receiver(KWinPointer& owner)
-        : owner_(owner)
-    {
-    }
-
-    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
-    {
-        if (message.type() != QDBusMessage::MethodCallMessage || message.interface() != interfaceName()
-            || message.member() != positionMember)
-            return false;
-        owner_.handle(message);
-        // KWin keeps a call that goes unanswered until it times out.
-        if (!message.isReplyRequired())
-            return true;
-        connection.send(message.createReply());
-        return true;
-    }
-
-    QString introspect(const QString&) const override { return {}; }
-
-private:
-    KWinPointer& owner_;
-};
 
 KWinPointer::KWinPointer(QDBusConnection bus, Converter toGlobal, QObject* parent)
     : PointerSource(parent)
@@ -133,7 +95,8 @@ void KWinPointer::start()
 {
     if (started_ || !available_)
         return;
-    receiver_ = std::make_unique<Receiver>(*this);
+    receiver_ = std::make_unique<KWinCallback>(interfaceName(), positionMember,
+                                               [this](const QDBusMessage& message) { handle(message); });
     if (!bus_.registerVirtualObject(objectPath_, receiver_.get())) {
         receiver_.reset();
         fail(QStringLiteral("the object for KWin's reports could not be registered"));
@@ -157,7 +120,7 @@ void KWinPointer::stop()
 QString KWinPointer::scriptSource() const
 {
     const QString service = bus_.baseService();
-    if (!isPlain(service) || !isPlain(objectPath_))
+    if (!KWinCallback::fitsInScript(service) || !KWinCallback::fitsInScript(objectPath_))
         return {};
     QString script = QString::fromLatin1(scriptTemplate);
     return script.replace(QStringLiteral("@INTERVAL@"), QString::number(interval.count()))

@@ -15,6 +15,7 @@ class QDBusMessage;
 
 namespace vantora {
 
+class KWinCallback;
 class KWinScript;
 
 // The pointer in a KWin session. KWin tells no Wayland client where the
@@ -51,8 +52,6 @@ Q_SIGNALS:
     void unavailable();
 
 private:
-    class Receiver;
-
     void handle(const QDBusMessage& message);
     QString scriptSource() const;
     void fail(const QString& why);
@@ -62,7 +61,7 @@ private:
     Converter toGlobal_;
     QString pluginName_;
     QString objectPath_;
-    std::unique_ptr<Receiver> receiver_;
+    std::unique_ptr<KWinCallback> receiver_;
     std::unique_ptr<KWinScript> script_;
     Throttle throttle_;
     PointerSample latest_;

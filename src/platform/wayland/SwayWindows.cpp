@@ -40,19 +40,14 @@ void SwayWindows::eventArrived(std::uint32_t type, const QJsonDocument& payload)
     const qint64 id = container[QLatin1String("id")].toInteger(-1);
     if (container[QLatin1String("pid")].toInteger(-1) != pid_ || id < 0)
         return;
-    if (change == QLatin1String("new")) {
+    const bool menu = container[QLatin1String("name")].toString() == menuTitle_;
+    if (change == QLatin1String("new") && !menu) {
         run(QStringLiteral("[con_id=%1] floating enable").arg(id));
-    } else if (change == QLatin1String("title") && container[QLatin1String("name")].toString() == menuTitle_) {
-        // The title comes just after the window. Tiled for a moment before,
-        // the menu may have grown to the tile: back to its own size,
-        // without a title bar, on the pointer.
-        const QJsonObject natural = container[QLatin1String("geometry")].toObject();
-        const int width = natural[QLatin1String("width")].toInt();
-        const int height = natural[QLatin1String("height")].toInt();
-        QString command = QStringLiteral("[con_id=%1] floating enable, border none").arg(id);
-        if (width > 0 && height > 0)
-            command += QStringLiteral(", resize set width %1 px height %2 px").arg(width).arg(height);
-        run(command + QStringLiteral(", move position cursor"));
+    } else if ((change == QLatin1String("new") || change == QLatin1String("title")) && menu) {
+        // The title comes with the window or just after it. The menu floats
+        // by itself (it has a fixed size): without a title bar, on the
+        // pointer.
+        run(QStringLiteral("[con_id=%1] floating enable, border none, move position cursor").arg(id));
     }
 }
 

@@ -8,9 +8,11 @@
 #include "platform/wayland/HyprlandAnswer.h"
 #include "platform/wayland/HyprlandPointer.h"
 #include "platform/wayland/KGlobalAccelKeys.h"
+#include "platform/wayland/KWinFreeAreas.h"
 #include "platform/wayland/KWinMenuPlacer.h"
 #include "platform/wayland/KWinPointer.h"
 #include "platform/wayland/SwayIpc.h"
+#include "platform/wayland/SwayFreeAreas.h"
 #include "platform/wayland/SwayKeys.h"
 #include "platform/wayland/SwayWindows.h"
 #include "platform/wayland/WaylandConnection.h"
@@ -66,11 +68,21 @@ bool onSessionBus(const QString& service)
     return bus.isConnected() && bus.interface() && bus.interface()->isServiceRegistered(service).value();
 }
 
+// Where the desktop says where its panels stand.
+std::unique_ptr<FreeAreaSource> freeAreaSource()
+{
+    if (const QString sway = SwayIpc::socketFromEnvironment(); !sway.isEmpty())
+        return std::make_unique<SwayFreeAreas>(sway);
+    if (onSessionBus(QStringLiteral("org.kde.KWin")))
+        return std::make_unique<KWinFreeAreas>(QDBusConnection::sessionBus());
+    return nullptr;
+}
+
 } // namespace
 
 WaylandPlatform::WaylandPlatform(std::unique_ptr<WaylandConnection> connection)
     : connection_(std::move(connection))
-    , screens_(std::make_unique<WaylandScreens>(*connection_))
+    , screens_(std::make_unique<WaylandScreens>(*connection_, freeAreaSource()))
 {
     QObject::connect(connection_.get(), &WaylandConnection::lost, connection_.get(), [](const QString& reason) {
         logCompositorGone(reason);
@@ -103,7 +115,13 @@ void WaylandPlatform::placeWindows()
 void WaylandPlatform::popUpMenu(QMenu& menu)
 {
     menu.setWindowTitle(menuTitle);
+    // The menu takes the size of what it holds now; then that size is fixed,
+    // which tiling desktops (sway) take for a window to float at its own
+    // size, not to be laid out as a tile.
+    menu.setMinimumSize(0, 0);
+    menu.setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     menu.popup(QCursor::pos());
+    menu.setFixedSize(menu.size());
 }
 
 // Each desktop's own service for global keys; elsewhere the menu and the

@@ -1,6 +1,9 @@
 #include "platform/wayland/WaylandScreens.h"
 
+#include "base/Log.h"
 #include "platform/wayland/ConnectorEdid.h"
+#include "platform/wayland/FreeAreaProbe.h"
+#include "platform/wayland/FreeAreaSource.h"
 #include "platform/wayland/LayerSurface.h"
 #include "platform/wayland/WaylandConnection.h"
 #include "platform/wayland/WaylandOutput.h"
@@ -15,15 +18,21 @@ namespace vantora {
 
 namespace {
 
+// How often, and how far apart, the compositor is asked again for free
+// areas that do not fit what the probes say: for a second at most.
+constexpr int maxFreeAreaAttempts = 10;
+constexpr int freeAreaRetry = 100;
+
 class WaylandScreen final : public Screen
 {
 public:
     WaylandScreen(WaylandConnection& connection, std::shared_ptr<const WaylandOutput> output,
-                  std::optional<EdidInfo> edid, Rect frame, std::shared_ptr<const DeskSpace> desk)
+                  std::optional<EdidInfo> edid, Rect frame, Rect visibleFrame, std::shared_ptr<const DeskSpace> desk)
         : connection_(connection)
         , output_(std::move(output))
         , edid_(std::move(edid))
         , frame_(frame)
+        , visibleFrame_(visibleFrame)
         , desk_(std::move(desk))
     {
         for (QScreen* screen : QGuiApplication::screens()) {
@@ -43,9 +52,7 @@ public:
     std::optional<std::uint32_t> displayNumber() const override { return output_->globalName(); }
     DisplayNumbers numbers() const override { return edid_ ? edid_->numbers : DisplayNumbers{}; }
     Rect frame() const override { return frame_; }
-    // Layer surfaces are placed over panels anyway; Wayland tells no client
-    // what they keep.
-    Rect visibleFrame() const override { return frame_; }
+    Rect visibleFrame() const override { return visibleFrame_; }
     QScreen* qtScreen() const override { return qtScreen_; }
     QRectF toToolkit(const Rect& global) const override { return desk_->toToolkit(global); }
     Point fromToolkit(QPointF position) const override { return desk_->fromToolkit(position); }
@@ -60,15 +67,18 @@ private:
     std::shared_ptr<const WaylandOutput> output_;
     std::optional<EdidInfo> edid_;
     Rect frame_;
+    Rect visibleFrame_;
     std::shared_ptr<const DeskSpace> desk_;
     QPointer<QScreen> qtScreen_;
 };
 
 } // namespace
 
-WaylandScreens::WaylandScreens(WaylandConnection& connection, QObject* parent)
+WaylandScreens::WaylandScreens(WaylandConnection& connection, std::unique_ptr<FreeAreaSource> freeAreas,
+                               QObject* parent)
     : ScreenList(parent)
     , connection_(connection)
+    , freeAreas_(std::move(freeAreas))
 {
     // One announcement per burst: a hot-plug or a new arrangement arrives as
     // events on several outputs.
@@ -98,6 +108,9 @@ void WaylandScreens::added(std::uint32_t name, wl_output* output)
     // A surface may keep the output a moment longer than the list lives.
     auto made = std::make_shared<WaylandOutput>(name, output, connection_.outputManager());
     connect(made.get(), &WaylandOutput::changed, this, &WaylandScreens::scheduleChange);
+    auto probe = std::make_unique<FreeAreaProbe>(connection_, made);
+    connect(probe.get(), &FreeAreaProbe::changed, this, &WaylandScreens::panelsChanged);
+    probes_[name] = std::move(probe);
     outputs_[name] = std::move(made);
 }
 
@@ -105,8 +118,88 @@ void WaylandScreens::removed(std::uint32_t name)
 {
     // Surfaces on it keep the object until they go; the compositor closes
     // them.
+    probes_.erase(name);
     if (outputs_.erase(name))
         scheduleChange();
+}
+
+void WaylandScreens::panelsChanged()
+{
+    // Where the panels stand only the compositor can say; it is asked only
+    // when some output has any.
+    const bool anyPanels = std::any_of(probes_.begin(), probes_.end(), [this](const auto& entry) {
+        const QSize free = entry.second->freeSize();
+        const auto output = outputs_.find(entry.first);
+        return !free.isEmpty() && output != outputs_.end() && free != output->second->state().size;
+    });
+    if (!freeAreas_ || !anyPanels) {
+        knownAreas_.clear();
+        scheduleChange();
+        return;
+    }
+    askFreeAreas(0);
+}
+
+void WaylandScreens::askFreeAreas(int attempt)
+{
+    freeAreas_->ask([guard = QPointer<WaylandScreens>(this), attempt](std::vector<FreeAreaSource::Area> areas) {
+        if (!guard)
+            return;
+        guard->knownAreas_.clear();
+        for (const FreeAreaSource::Area& area : areas)
+            guard->knownAreas_.push_back({{area.output, area.screen}, area.free});
+        // The compositor sizes the probes before its own reckoning of the
+        // areas has caught up (KWin): an answer that does not fit them is
+        // asked again, a few times.
+        if (!guard->areasFitProbes() && attempt < maxFreeAreaAttempts) {
+            QTimer::singleShot(freeAreaRetry, guard.data(), [guard, attempt] {
+                if (guard)
+                    guard->askFreeAreas(attempt + 1);
+            });
+        }
+        guard->scheduleChange();
+    });
+}
+
+bool WaylandScreens::areasFitProbes() const
+{
+    for (const auto& [name, output] : outputs_) {
+        const auto probe = probes_.find(name);
+        const QRect whole(output->state().position, output->state().size);
+        if (probe == probes_.end() || probe->second->freeSize().isEmpty() || probe->second->freeSize() == whole.size())
+            continue;
+        if (!knownArea(*output, probe->second->freeSize()))
+            return false;
+    }
+    return true;
+}
+
+std::optional<QRect> WaylandScreens::knownArea(const WaylandOutput& output, QSize size) const
+{
+    const QRect whole(output.state().position, output.state().size);
+    for (const auto& [key, free] : knownAreas_) {
+        const bool same = !key.first.isEmpty() ? key.first == output.state().name : key.second == whole;
+        if (same && whole.contains(free) && free.size() == size)
+            return free;
+    }
+    return std::nullopt;
+}
+
+QRect WaylandScreens::freeArea(const WaylandOutput& output) const
+{
+    const QRect whole(output.state().position, output.state().size);
+    const auto probe = probes_.find(output.globalName());
+    if (probe == probes_.end() || probe->second->freeSize().isEmpty() || probe->second->freeSize() == whole.size())
+        return whole;
+    if (const auto known = knownArea(output, probe->second->freeSize()))
+        return *known;
+    if (!freeAreas_ && !toldUnknownPanels_) {
+        toldUnknownPanels_ = true;
+        Log::write(QStringLiteral("panels keep part of %1, but the compositor does not say where; badges may stand "
+                                  "over them.")
+                       .arg(output.state().name));
+    }
+    return whole;
 }
 
 void WaylandScreens::scheduleChange()
@@ -165,8 +258,10 @@ WaylandScreens::Layout WaylandScreens::build() const
     Layout layout;
     layout.desk = std::make_shared<const DeskSpace>(device);
     for (std::size_t i = 0; i < ordered.size(); ++i) {
+        const WaylandOutput& output = *ordered[i];
         layout.screens.push_back(std::make_shared<WaylandScreen>(
-            connection_, ordered[i], ConnectorEdid::read(ordered[i]->state().name), layout.desk->frame(i), layout.desk));
+            connection_, ordered[i], ConnectorEdid::read(output.state().name), layout.desk->frame(i),
+            layout.desk->fromDevice(i, freeArea(output)), layout.desk));
     }
     return layout;
 }

@@ -229,6 +229,61 @@ bool menuFace(Rgb c)
     return c.brightness() >= 0xd8 && c.chroma() < 16;
 }
 
+// The badge of the output whose left edge is at x, in the layout.
+std::optional<nlohmann::json> badgeAt(const std::vector<nlohmann::json>& all, int left, int right)
+{
+    for (const auto& badge : all) {
+        const double x = badge["frame"][0].get<double>();
+        if (x >= left && x < right)
+            return badge;
+    }
+    return std::nullopt;
+}
+
+// Badges stand in what panels leave free, 16 points in from its corner, as
+// on X11, and go back when the panels go.
+TEST_F(KWinAppTest, BadgesKeepClearOfPanels)
+{
+    const auto panel = [&](const std::string& edge, const std::string& thickness, const std::string& output) {
+        SpawnOptions options;
+        options.args = {edge, thickness, output};
+        options.env = kwin_.clientEnvironment();
+        options.stdoutPath = home_.logDir() / ("panel-" + edge + ".log");
+        return std::make_unique<Process>(VANTORA_E2E_WL_PANEL, options);
+    };
+    // Where each badge's top-left corner is, in the layout (y down).
+    const auto corners = [&] {
+        std::vector<std::pair<int, int>> at;
+        for (int output = 0; output < 2; ++output) {
+            const auto badge = badgeAt(badges(), output * width, (output + 1) * width);
+            if (!badge)
+                return std::vector<std::pair<int, int>>{};
+            const auto& frame = (*badge)["frame"];
+            at.emplace_back(int(frame[0].get<double>()) - output * width,
+                            height - int(frame[1].get<double>() + frame[3].get<double>()));
+        }
+        return at;
+    };
+    ASSERT_TRUE(waitUntil([&] { return corners() == std::vector<std::pair<int, int>>{{16, 16}, {16, 16}}; }, 5s));
+
+    auto top = panel("top", "40", "0");
+    auto left = panel("left", "60", "1");
+    EXPECT_TRUE(waitUntil([&] { return corners() == std::vector<std::pair<int, int>>{{16, 56}, {76, 16}}; }, 5s))
+        << nlohmann::json(badges()).dump() << app_->logs();
+    // On screen: the panel whole, the badge below it.
+    const auto shot = kwin_.screenshot("panels");
+    ASSERT_TRUE(shot);
+    const Rgb panelColour{0x20, 0x40, 0xa0};
+    EXPECT_EQ(shot->pixel(30, 20), panelColour) << "the top panel where the badge stood";
+    EXPECT_EQ(shot->pixel(width + 30, 30), panelColour) << "the left panel where the badge stood";
+    EXPECT_LT(shot->pixel(16 + 20, 56 + 2).brightness(), 0x60) << "the dark badge below the panel";
+
+    top.reset();
+    left.reset();
+    EXPECT_TRUE(waitUntil([&] { return corners() == std::vector<std::pair<int, int>>{{16, 16}, {16, 16}}; }, 5s))
+        << nlohmann::json(badges()).dump();
+}
+
 // Opened from the command line, the menu stands at the pointer, on the
 // pointer's output (not where KWin puts new windows); a click on another
 // window closes it.
@@ -250,26 +305,24 @@ TEST_F(KWinAppTest, TheMenuOpensAtThePointerAndClosesOnAClickElsewhere)
 
     // Below the badges, on the pointer's output.
     const Screenshot::Box below{width, 80, width, height - 80};
-    std::optional<std::pair<Screenshot::Box, int>> menu;
+    Screenshot::Bounds menu;
     EXPECT_TRUE(waitUntil(
         [&] {
             const auto shot = kwin_.screenshot("menu");
-            menu = shot ? shot->bounds(menuFace, below) : std::nullopt;
+            menu = shot ? shot->bounds(menuFace, below) : Screenshot::Bounds{};
             // A menu's size, not a window's grown to its tile.
-            return menu && menu->second > 20000 && menu->first.width < 1000 && menu->first.height < 500;
+            return menu.count > 20000 && menu.box.width < 1000 && menu.box.height < 500;
         },
         5s, 200ms))
         << "a menu on the pointer's output";
-    ASSERT_TRUE(menu);
-    EXPECT_NEAR(menu->first.x, x, 12) << "the menu's left edge at the pointer";
-    EXPECT_NEAR(menu->first.y, y, 12) << "the menu's top edge at the pointer";
+    EXPECT_NEAR(menu.box.x, x, 12) << "the menu's left edge at the pointer";
+    EXPECT_NEAR(menu.box.y, y, 12) << "the menu's top edge at the pointer";
 
     ASSERT_TRUE(kwin_.input({"move", "300", "700", "wait", "100", "click"}));
     EXPECT_TRUE(waitUntil([&] { return !hook_.ask("menu")["shown"].get<bool>(); }, 5s)) << "closed by the click";
     const auto after = kwin_.screenshot("closed");
     ASSERT_TRUE(after);
-    const auto left = after->bounds(menuFace, below);
-    EXPECT_TRUE(!left || left->second < 1000) << "no menu left on screen";
+    EXPECT_LT(after->bounds(menuFace, below).count, 1000) << "no menu left on screen";
 }
 
 // Clicks reach the window below a badge; with Move Badges a plain drag moves

@@ -33,8 +33,7 @@ Rgb Screenshot::pixel(int x, int y) const
     return {rgb_[at], rgb_[at + 1], rgb_[at + 2]};
 }
 
-std::optional<std::pair<Screenshot::Box, int>> Screenshot::bounds(const std::function<bool(Rgb)>& matches,
-                                                                  const Box& within) const
+Screenshot::Bounds Screenshot::bounds(const std::function<bool(Rgb)>& matches, const Box& within) const
 {
     int left = width_, top = height_, right = -1, bottom = -1, count = 0;
     for (int y = std::max(0, within.y); y < std::min(height_, within.y + within.height); ++y) {
@@ -49,8 +48,8 @@ std::optional<std::pair<Screenshot::Box, int>> Screenshot::bounds(const std::fun
         }
     }
     if (count == 0)
-        return std::nullopt;
-    return std::pair{Box{left, top, right - left + 1, bottom - top + 1}, count};
+        return {};
+    return {Box{left, top, right - left + 1, bottom - top + 1}, count};
 }
 
 Screenshot Screenshot::part(int x, int y, int width, int height) const

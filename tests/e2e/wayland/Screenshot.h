@@ -32,8 +32,13 @@ public:
     Rgb pixel(int x, int y) const;
 
     // The smallest box around the pixels within the rectangle that match,
-    // and how many do; nothing when none does.
-    std::optional<std::pair<Box, int>> bounds(const std::function<bool(Rgb)>& matches, const Box& within) const;
+    // and how many do (none: an empty box).
+    struct Bounds
+    {
+        Box box;
+        int count = 0;
+    };
+    Bounds bounds(const std::function<bool(Rgb)>& matches, const Box& within) const;
     // The part within the rectangle, clipped to the picture.
     Screenshot part(int x, int y, int width, int height) const;
     // Each pixel taken from the nearest of a picture scaled by factor, then

@@ -196,6 +196,43 @@ TEST_F(SwayAppTest, ClicksGoThroughBadgesUntilMoveBadges)
     EXPECT_TRUE(waitUntil([&] { return badges().front()["clickThrough"].get<bool>(); }, 5s));
 }
 
+// Badges stand in what panels leave free, 16 points in from its corner, as
+// on X11, and go back when the panels go.
+TEST_F(SwayAppTest, BadgesKeepClearOfPanels)
+{
+    const auto& outputs = SwaySession::outputs();
+    // Where the first two outputs' badges have their top-left corners, in
+    // the layout.
+    const auto corners = [&] {
+        std::vector<std::pair<int, int>> at;
+        for (const auto& badge : badges()) {
+            const LayoutRect r = inLayout(badge["frame"]);
+            for (std::size_t i = 0; i < 2; ++i) {
+                if (r.x >= outputs[i].x && r.x < outputs[i].x + outputs[i].width)
+                    at.emplace_back(r.x - outputs[i].x, r.y - outputs[i].y);
+            }
+        }
+        return at;
+    };
+    const std::vector<std::pair<int, int>> corner{{16, 16}, {16, 16}};
+    ASSERT_TRUE(waitUntil([&] { return corners() == corner; }, 5s)) << nlohmann::json(badges()).dump();
+
+    std::optional<Process> top(session_->spawn(VANTORA_E2E_WL_PANEL, {"top", "40", "0"}, "panel-top"));
+    std::optional<Process> left(session_->spawn(VANTORA_E2E_WL_PANEL, {"left", "60", "1"}, "panel-left"));
+    EXPECT_TRUE(waitUntil([&] { return corners() == std::vector<std::pair<int, int>>{{16, 56}, {76, 16}}; }, 5s))
+        << nlohmann::json(badges()).dump() << app_->logs();
+    const auto shot = shoot("panels");
+    ASSERT_TRUE(shot);
+    const Rgb panelColour{0x20, 0x40, 0xa0};
+    EXPECT_EQ(shot->pixel(30, 20), panelColour) << "the top panel where the badge stood";
+    EXPECT_EQ(shot->pixel(outputs[1].x + 30, 30), panelColour) << "the left panel where the badge stood";
+    EXPECT_LT(shot->pixel(16 + 20, 56 + 2).brightness(), 0x40) << "the dark badge below the panel";
+
+    top.reset();
+    left.reset();
+    EXPECT_TRUE(waitUntil([&] { return corners() == corner; }, 5s)) << nlohmann::json(badges()).dump();
+}
+
 // The menu's face as the toolkit draws it: light grey, or white.
 bool menuFace(Rgb c)
 {
@@ -223,26 +260,25 @@ TEST_F(SwayAppTest, TheMenuOpensAtThePointerAndClosesOnAClickElsewhere)
     hook_.ask("show menu");
 
     const Screenshot::Box below{second.x, 80, second.width, second.height - 80};
-    std::optional<std::pair<Screenshot::Box, int>> menu;
+    Screenshot::Bounds menu;
     EXPECT_TRUE(waitUntil(
         [&] {
             const auto shot = shoot("menu");
-            menu = shot ? shot->bounds(menuFace, below) : std::nullopt;
+            menu = shot ? shot->bounds(menuFace, below) : Screenshot::Bounds{};
             // A menu's size, not a window's grown to its tile.
-            return menu && menu->second > 20000 && menu->first.width < 1000 && menu->first.height < 500;
+            return menu.count > 20000 && menu.box.width < 1000 && menu.box.height < 500;
         },
         5s, 200ms))
-        << "a menu on the pointer's output";
-    ASSERT_TRUE(menu);
-    EXPECT_TRUE(menu->first.contains(x, y)) << "the menu at " << menu->first.x << "," << menu->first.y << " "
-                                            << menu->first.width << "x" << menu->first.height;
+        << "a menu on the pointer's output: " << menu.box.x << "," << menu.box.y << " " << menu.box.width << "x"
+        << menu.box.height << " (" << menu.count << " pixels)";
+    EXPECT_TRUE(menu.box.contains(x, y)) << "the menu at " << menu.box.x << "," << menu.box.y << " "
+                                            << menu.box.width << "x" << menu.box.height;
 
     ASSERT_TRUE(session_->run(VANTORA_E2E_WL_POINTER, {"click", "300", "700"}).exitedWith(0));
     EXPECT_TRUE(waitUntil([&] { return !hook_.ask("menu")["shown"].get<bool>(); }, 5s)) << "closed by the click";
     const auto after = shoot("closed");
     ASSERT_TRUE(after);
-    const auto left = after->bounds(menuFace, below);
-    EXPECT_TRUE(!left || left->second < 1000) << "no menu left on screen";
+    EXPECT_LT(after->bounds(menuFace, below).count, 1000) << "no menu left on screen";
 }
 
 // Outputs plugged in and switched off while the cards show, then the

@@ -9,6 +9,7 @@
  * Exits 0 once KWin has processed every request, 1 on bad arguments, 2 where
  * the session offers no fake input. */
 #include "fake-input-client-protocol.h"
+#include "wl_connect.h"
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -81,14 +82,7 @@ static int run(int argc, char** argv, struct wl_display* display)
 
 int main(int argc, char** argv)
 {
-    struct wl_display* display = wl_display_connect(NULL);
-    if (!display) {
-        fprintf(stderr, "no Wayland display\n");
-        return 2;
-    }
-    struct wl_registry* registry = wl_display_get_registry(display);
-    wl_registry_add_listener(registry, &registry_listener, NULL);
-    wl_display_roundtrip(display);
+    struct wl_display* display = connect_and_list_globals(&registry_listener, NULL, 2);
     if (!fake) {
         fprintf(stderr, "the compositor offers no fake input\n");
         wl_display_disconnect(display);

@@ -3,6 +3,7 @@
    KWin has applied it. */
 #include "kde-output-device-v2-client-protocol.h"
 #include "kde-output-management-v2-client-protocol.h"
+#include "wl_connect.h"
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -82,14 +83,7 @@ int main(int argc, char **argv)
         fprintf(stderr, "usage: %s disable NAME\n", argv[0]);
         return 2;
     }
-    struct wl_display *display = wl_display_connect(NULL);
-    if (!display) {
-        fprintf(stderr, "no Wayland display\n");
-        return 1;
-    }
-    struct wl_registry *registry = wl_display_get_registry(display);
-    wl_registry_add_listener(registry, &registry_listener, NULL);
-    wl_display_roundtrip(display);
+    struct wl_display *display = connect_and_list_globals(&registry_listener, NULL, 1);
     wl_display_roundtrip(display);
     struct device *target = NULL;
     for (int i = 0; i < device_count; ++i) {
