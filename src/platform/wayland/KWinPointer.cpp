@@ -81,6 +81,11 @@ KWinPointer::~KWinPointer()
     script_.reset();
 }
 
+QString KWinPointer::pluginName() const
+{
+    return script_ ? script_->name() : pluginName_;
+}
+
 QString KWinPointer::interfaceName()
 {
     return QStringLiteral("app.halcott.Vantora.KWinPointer");

@@ -42,8 +42,9 @@ public:
     void start() override;
     void stop() override;
 
-    // The name the script is loaded under in KWin, and where its reports go.
-    QString pluginName() const { return pluginName_; }
+    // The name the script is loaded under in KWin (at its last load), and
+    // where its reports go.
+    QString pluginName() const;
     QString objectPath() const { return objectPath_; }
     static QString interfaceName();
 

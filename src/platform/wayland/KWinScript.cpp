@@ -91,51 +91,56 @@ void KWinScript::stop()
 
 void KWinScript::load()
 {
-    path_ = write();
+    loadedName_ = QStringLiteral("%1-%2").arg(name_).arg(++loads_);
+    path_ = write(loadedName_);
     if (path_.isEmpty()) {
         fail(QStringLiteral("its script could not be written to %1").arg(scriptFolder()));
         return;
     }
     loadAttempts_ = 0;
-    askToLoad();
+    askToLoad(loadedName_);
 }
 
-void KWinScript::askToLoad()
+void KWinScript::askToLoad(const QString& name)
 {
-    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(scripting(QStringLiteral("loadScript")) << path_ << name_),
+    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(scripting(QStringLiteral("loadScript")) << path_ << name),
                                                 this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* done) {
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, name](QDBusPendingCallWatcher* done) {
         done->deleteLater();
         const QDBusPendingReply<int> reply = *done;
         if (!reply.isError())
-            return loaded(reply.value());
+            return loaded(name, reply.value());
         // KWin takes its name on the bus a moment before its scripting
         // object is there (seen right after it starts, as at login).
         const QDBusError::ErrorType error = reply.error().type();
         const bool early = error == QDBusError::UnknownObject || error == QDBusError::UnknownMethod
             || error == QDBusError::UnknownInterface || error == QDBusError::ServiceUnknown;
-        if (early && started_ && ++loadAttempts_ < maxLoadAttempts) {
-            QTimer::singleShot(loadRetry, this, [this] {
-                if (started_ && !path_.isEmpty())
-                    askToLoad();
+        const bool current = started_ && name == loadedName_;
+        if (early && current && ++loadAttempts_ < maxLoadAttempts) {
+            QTimer::singleShot(loadRetry, this, [this, name] {
+                if (started_ && name == loadedName_ && !path_.isEmpty())
+                    askToLoad(name);
             });
             return;
         }
-        fail(QStringLiteral("KWin could not be asked to load its script (%1)").arg(reply.error().message()));
+        if (current)
+            fail(QStringLiteral("KWin could not be asked to load its script (%1)").arg(reply.error().message()));
     });
 }
 
-void KWinScript::loaded(int id)
+void KWinScript::loaded(const QString& name, int id)
 {
     if (id < 0) {
-        fail(QStringLiteral("KWin refused its script"));
+        if (name == loadedName_)
+            fail(QStringLiteral("KWin refused its script"));
+        return;
+    }
+    // Stopped, or started again, while KWin was loading it.
+    if (!started_ || name != loadedName_) {
+        unloadName(name, false);
         return;
     }
     loaded_ = true;
-    if (!started_) {
-        unload(false); // stopped while KWin was loading it
-        return;
-    }
     // Runs every loaded script not yet running. A script's own object
     // (/<id>) is no way in: KWin numbers scripts by their count, so after an
     // unload two can share an id.
@@ -146,24 +151,29 @@ void KWinScript::unload(bool waitForKWin)
 {
     if (loaded_) {
         loaded_ = false;
-        const QDBusMessage call = scripting(QStringLiteral("unloadScript")) << name_;
-        if (waitForKWin)
-            bus_.call(call, QDBus::Block, 2000);
-        else
-            bus_.asyncCall(call);
+        unloadName(loadedName_, waitForKWin);
     }
     if (!path_.isEmpty())
         QFile::remove(path_);
     path_.clear();
 }
 
-QString KWinScript::write() const
+void KWinScript::unloadName(const QString& name, bool waitForKWin)
+{
+    const QDBusMessage call = scripting(QStringLiteral("unloadScript")) << name;
+    if (waitForKWin)
+        bus_.call(call, QDBus::Block, 2000);
+    else
+        bus_.asyncCall(call);
+}
+
+QString KWinScript::write(const QString& name) const
 {
     const QString folder = scriptFolder();
     if (!QDir().mkpath(folder)
         || !QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
         return {};
-    const QString path = folder + QStringLiteral("/%1.js").arg(name_);
+    const QString path = folder + QStringLiteral("/%1.js").arg(name);
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate, QFile::ReadOwner | QFile::WriteOwner)
         || !file.setPermissions(QFile::ReadOwner | QFile::WriteOwner) || file.write(source_.toUtf8()) < 0

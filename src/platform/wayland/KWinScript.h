@@ -21,8 +21,8 @@ class KWinScript final : public QObject
     Q_OBJECT
 
 public:
-    // The name must be unique among the scripts KWin runs; the source is
-    // the script's whole text.
+    // The name must be unique among the scripts KWin runs (a number is added
+    // for each load); the source is the script's whole text.
     KWinScript(QDBusConnection bus, QString name, QString source, QObject* parent = nullptr);
     ~KWinScript() override;
 
@@ -30,7 +30,9 @@ public:
     // session bus, no KWin on it, or the script refused.
     bool available() const { return whyNot_.isEmpty(); }
     const QString& whyNot() const { return whyNot_; }
-    const QString& name() const { return name_; }
+    // The name of the last load: each load takes a name of its own, since
+    // KWin may not have let go of the one before by then.
+    const QString& name() const { return loadedName_; }
     // KWin's unique name on the bus, the only sender the script's calls can
     // come from; empty while KWin is away.
     const QString& kwinOwner() const { return kwinOwner_; }
@@ -44,14 +46,16 @@ Q_SIGNALS:
 
 private:
     void load();
-    void askToLoad();
-    void loaded(int id);
+    void askToLoad(const QString& name);
+    void loaded(const QString& name, int id);
     void unload(bool waitForKWin);
-    QString write() const;
+    void unloadName(const QString& name, bool waitForKWin);
+    QString write(const QString& name) const;
     void fail(const QString& why);
 
     QDBusConnection bus_;
     QString name_;
+    QString loadedName_;
     QString source_;
     QString path_;
     QString kwinOwner_;
@@ -60,6 +64,7 @@ private:
     bool started_ = false;
     bool loaded_ = false;
     int loadAttempts_ = 0;
+    int loads_ = 0;
 };
 
 } // namespace vantora
