@@ -153,11 +153,7 @@ TEST_F(KWinAppTest, AnOutputRemovedWhileItsCardShowsEndsNothingElse)
 {
     hook_.ask("choose identify");
     ASSERT_TRUE(waitUntil([&] { return overlays() == 3; }, 5s));
-    SpawnOptions options;
-    options.args = {"disable", "Virtual-1"};
-    options.env = kwin_.clientEnvironment();
-    options.stdoutPath = home_.logDir() / "kwin-output.log";
-    ASSERT_TRUE(Process::run(VANTORA_E2E_KWIN_OUTPUT, options).exitedWith(0)) << readFile(options.stdoutPath);
+    ASSERT_TRUE(kwin_.changeOutput({"disable", "Virtual-1"})) << kwin_.log();
     EXPECT_TRUE(waitUntil([&] { return badges().size() == 2; }, 5s)) << app_->logs();
     EXPECT_TRUE(waitUntil([&] { return overlays() == 0; }, 10s));
     ASSERT_TRUE(app_->process().running()) << app_->logs();

@@ -180,6 +180,50 @@ TEST_P(KWinPixelTest, BadgesAndCardsAreDrawnAtTheOutputsScale)
     }
 }
 
+// An output's scale and another's turn change while the cards show: the
+// cards end as ever, and the badge of the output now at scale 2 is drawn
+// afresh at 2.
+TEST_P(KWinPixelTest, ScaleAndTransformChangedWhileTheCardsShowLeaveNothingWrong)
+{
+    if (scale() != 1)
+        GTEST_SKIP() << "from scale 1 to 2";
+    pointAt(width / 2, height / 2, 0);
+    hook_.ask("choose identify");
+    ASSERT_TRUE(waitUntil([&] { return hook_.ask("overlays")["overlays"].size() == 3; }, 5s));
+    ASSERT_TRUE(kwin_.changeOutput({"scale", "Virtual-1", "2"})) << kwin_.log();
+    ASSERT_TRUE(kwin_.changeOutput({"transform", "Virtual-2", "90"})) << kwin_.log();
+    EXPECT_TRUE(waitUntil([&] { return hook_.ask("overlays")["overlays"].empty(); }, 10s)) << "the cards end";
+    ASSERT_TRUE(app_->process().running()) << app_->logs();
+
+    // Virtual-1 keeps its 1600x900 pixels, 800x450 points now, at its place
+    // in the layout.
+    std::optional<nlohmann::json> badge;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            badge.reset();
+            for (const auto& each : badges()) {
+                if (each["display"] == "Virtual-1" && !each["animating"].get<bool>()
+                    && each["frame"][0].get<double>() < width + 800)
+                    badge = each;
+            }
+            return badge.has_value();
+        },
+        5s))
+        << nlohmann::json(badges()).dump();
+    std::this_thread::sleep_for(500ms);
+    const auto shot = kwin_.screenshotOf("Virtual-1", "rescaled");
+    ASSERT_TRUE(shot);
+    ASSERT_EQ(shot->width(), width) << "the output in its device pixels";
+    const auto& frame = (*badge)["frame"];
+    const int x = 2 * (int(frame[0].get<double>()) - width);
+    const int y = 2 * (height - int(frame[1].get<double>() + frame[3].get<double>()));
+    const Screenshot picture = shot->part(x, y, 2 * int(frame[2].get<double>()), 2 * int(frame[3].get<double>()));
+    EXPECT_LT(picture.pixel(picture.height() / 2, 4).brightness(), 0x60) << "the badge where it was placed";
+    const double steep = picture.edgeSteepness();
+    const double shrunk = picture.nearestShrunk(2).edgeSteepness();
+    EXPECT_GT(steep, 0.72 * shrunk) << "drawn at the new scale: " << steep << " vs " << shrunk;
+}
+
 INSTANTIATE_TEST_SUITE_P(Scales, KWinPixelTest, ::testing::Values(1.0, 2.0, 1.5),
                          [](const auto& info) { return "Scale" + std::to_string(int(info.param * 10)); });
 

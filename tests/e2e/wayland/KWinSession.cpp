@@ -101,6 +101,23 @@ std::optional<Screenshot> KWinSession::screenshot(const std::string& name, std::
     return shot;
 }
 
+std::optional<Screenshot> KWinSession::screenshotOf(const std::string& output, const std::string& name) const
+{
+    const std::filesystem::path path = dir_.sub("shots") / (name + ".ppm");
+    const std::filesystem::path log = dir_.sub("shots") / (name + ".log");
+    const ExitStatus status = Process::run(
+        VANTORA_E2E_KWIN_SCREENSHOT, SpawnOptions{{path.string(), "--screen", output}, clientEnvironment(), log, log, {}},
+        30s);
+    return status.exitedWith(0) ? Screenshot::read(path) : std::nullopt;
+}
+
+bool KWinSession::changeOutput(const std::vector<std::string>& args) const
+{
+    const std::filesystem::path log = dir_.path() / "output.log";
+    return Process::run(VANTORA_E2E_KWIN_OUTPUT, SpawnOptions{args, clientEnvironment(), log, log, {}}, 30s)
+        .exitedWith(0);
+}
+
 std::string KWinSession::log() const
 {
     return readFile(dir_.path() / "kwin.log");

@@ -53,6 +53,11 @@ public:
     // side by side at width × scale each), or nothing with the reason in
     // *whyNot.
     std::optional<Screenshot> screenshot(const std::string& name, std::string* whyNot = nullptr) const;
+    // One output, in its own device pixels.
+    std::optional<Screenshot> screenshotOf(const std::string& output, const std::string& name) const;
+    // Changes an output as the display settings do (see kwin_output.c);
+    // true once KWin has applied it.
+    bool changeOutput(const std::vector<std::string>& args) const;
 
     std::string log() const;
 

@@ -1,6 +1,9 @@
-/* Switches one of KWin's outputs off, as the display settings do, through
-   KWin's output management: "vantora-kwin-output disable NAME". Exits 0 once
-   KWin has applied it. */
+/* Changes one of KWin's outputs as the display settings do, through KWin's
+   output management:
+     vantora-kwin-output disable NAME           switches it off
+     vantora-kwin-output scale NAME FACTOR      sets its scale (2, 1.5)
+     vantora-kwin-output transform NAME DEGREES turns it (0, 90, 180, 270)
+   Exits 0 once KWin has applied it. */
 #include "kde-output-device-v2-client-protocol.h"
 #include "kde-output-management-v2-client-protocol.h"
 #include "wl_connect.h"
@@ -79,8 +82,11 @@ static const struct wl_registry_listener registry_listener = {.global = global, 
 
 int main(int argc, char **argv)
 {
-    if (argc != 3 || strcmp(argv[1], "disable") != 0) {
-        fprintf(stderr, "usage: %s disable NAME\n", argv[0]);
+    const int disable = argc == 3 && strcmp(argv[1], "disable") == 0;
+    const int scale = argc == 4 && strcmp(argv[1], "scale") == 0 && atof(argv[3]) > 0;
+    const int transform = argc == 4 && strcmp(argv[1], "transform") == 0;
+    if (!disable && !scale && !transform) {
+        fprintf(stderr, "usage: %s disable NAME | scale NAME FACTOR | transform NAME DEGREES\n", argv[0]);
         return 2;
     }
     struct wl_display *display = connect_and_list_globals(&registry_listener, NULL, 1);
@@ -96,7 +102,13 @@ int main(int argc, char **argv)
     }
     struct kde_output_configuration_v2 *configuration = kde_output_management_v2_create_configuration(management);
     kde_output_configuration_v2_add_listener(configuration, &configuration_listener, NULL);
-    kde_output_configuration_v2_enable(configuration, target->proxy, 0);
+    if (disable)
+        kde_output_configuration_v2_enable(configuration, target->proxy, 0);
+    else if (scale)
+        kde_output_configuration_v2_scale(configuration, target->proxy, wl_fixed_from_double(atof(argv[3])));
+    else
+        /* wl_output's transforms count quarter turns anticlockwise. */
+        kde_output_configuration_v2_transform(configuration, target->proxy, (atoi(argv[3]) / 90) % 4);
     kde_output_configuration_v2_apply(configuration);
     while (outcome == 0 && wl_display_dispatch(display) >= 0)
         ;
