@@ -132,6 +132,21 @@ TEST_F(KWinAppTest, NothingWakesTheProgramWhileThePointerIsStill)
     EXPECT_TRUE(waitUntil([&] { return lit(0); }, 5s)) << "woken by a move";
 }
 
+// No GL implementation in the program, the menu (a window of Qt's own)
+// opened and the cards shown included: KWin draws the title bars, and none
+// of the program's windows draws with GL.
+TEST_F(KWinAppTest, NoGLStackIsLoaded)
+{
+    hook_.ask("show menu");
+    ASSERT_TRUE(waitUntil([&] { return hook_.ask("menu")["shown"].get<bool>(); }, 5s));
+    hook_.ask("choose identify");
+    ASSERT_TRUE(waitUntil([&] { return overlays() == 3; }, 5s));
+    std::this_thread::sleep_for(500ms);
+    const std::string maps = readFile("/proc/" + std::to_string(app_->pid()) + "/maps");
+    for (const char* library : {"libLLVM", "swrast_dri", "libEGL_mesa", "libgallium", "qt-plugin-wayland-egl"})
+        EXPECT_EQ(maps.find(library), std::string::npos) << library << " is loaded";
+}
+
 // A second start hands its action to the running copy over the session bus
 // before it looks for a display: it needs none.
 TEST_F(KWinAppTest, TheCommandLineHandsItsActionOverWithoutADisplay)
