@@ -150,10 +150,12 @@ TEST_P(KWinPixelTest, AfterEveryMoveEachBadgeShowsWhatAFullRepaintShows)
 // more, lower steps instead, which the same picture shrunk back does not:
 // drawn at scale 1 the badges' steepness was 0.56-0.67 of their shrunk
 // copies', drawn at the output's 0.76-0.85.
-TEST_P(KWinPixelTest, BadgesAndCardsAreDrawnAtTheOutputsScale)
+class KWinScaledPixelTest : public KWinPixelTest
 {
-    if (scale() == 1)
-        GTEST_SKIP() << "nothing to enlarge at scale 1";
+};
+
+TEST_P(KWinScaledPixelTest, BadgesAndCardsAreDrawnAtTheOutputsScale)
+{
     constexpr double steepAsShrunk = 0.72;
     pointAt(width + width / 2, height / 2, 1);
     const Screenshot shot = shoot("badges");
@@ -183,10 +185,12 @@ TEST_P(KWinPixelTest, BadgesAndCardsAreDrawnAtTheOutputsScale)
 // An output's scale and another's turn change while the cards show: the
 // cards end as ever, and the badge of the output now at scale 2 is drawn
 // afresh at 2.
-TEST_P(KWinPixelTest, ScaleAndTransformChangedWhileTheCardsShowLeaveNothingWrong)
+class KWinOutputChangeTest : public KWinPixelTest
 {
-    if (scale() != 1)
-        GTEST_SKIP() << "from scale 1 to 2";
+};
+
+TEST_P(KWinOutputChangeTest, ScaleAndTransformChangedWhileTheCardsShowLeaveNothingWrong)
+{
     pointAt(width / 2, height / 2, 0);
     hook_.ask("choose identify");
     ASSERT_TRUE(waitUntil([&] { return hook_.ask("overlays")["overlays"].size() == 3; }, 5s));
@@ -224,8 +228,15 @@ TEST_P(KWinPixelTest, ScaleAndTransformChangedWhileTheCardsShowLeaveNothingWrong
     EXPECT_GT(steep, 0.72 * shrunk) << "drawn at the new scale: " << steep << " vs " << shrunk;
 }
 
-INSTANTIATE_TEST_SUITE_P(Scales, KWinPixelTest, ::testing::Values(1.0, 2.0, 1.5),
-                         [](const auto& info) { return "Scale" + std::to_string(int(info.param * 10)); });
+std::string scaleName(const ::testing::TestParamInfo<double>& info)
+{
+    return "Scale" + std::to_string(int(info.param * 10));
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, KWinPixelTest, ::testing::Values(1.0, 2.0, 1.5), scaleName);
+INSTANTIATE_TEST_SUITE_P(Scales, KWinScaledPixelTest, ::testing::Values(2.0, 1.5), scaleName);
+// From scale 1 to 2.
+INSTANTIATE_TEST_SUITE_P(Scales, KWinOutputChangeTest, ::testing::Values(1.0), scaleName);
 
 } // namespace
 } // namespace vantora::e2e
