@@ -2,8 +2,15 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace vantora {
 
@@ -70,13 +77,90 @@ void AtomicFileWriter::run()
 
 QString AtomicFileWriter::perform(const Make& make) const
 {
-    const QString folder = QFileInfo(path_).absolutePath();
+    const QString target = followLinks(path_);
+    const QString folder = QFileInfo(target).absolutePath();
     if (!QDir().mkpath(folder))
         return QCoreApplication::translate("AtomicFileWriter", "the folder %1 cannot be made").arg(folder);
-    const QByteArray contents = make();
-    QSaveFile file(path_);
-    if (!file.open(QIODevice::WriteOnly) || file.write(contents) != contents.size() || !file.commit())
-        return file.errorString();
+    return replace(target, make());
+}
+
+QString AtomicFileWriter::followLinks(const QString& path)
+{
+    // A symlink stays one: what it points to is written, made when it is
+    // not there yet (a dangling link). A loop ends at the link itself.
+    constexpr int maxLinks = 40;
+    QByteArray at = QFile::encodeName(path);
+    for (int i = 0; i < maxLinks; ++i) {
+        char target[4096];
+        const ssize_t length = ::readlink(at.constData(), target, sizeof target);
+        if (length < 0 || std::size_t(length) >= sizeof target)
+            return QFile::decodeName(at);
+        const QByteArray next(target, length);
+        // A relative target counts from the link's folder.
+        at = next.startsWith('/') ? next
+                                  : QFile::encodeName(QFileInfo(QFile::decodeName(at)).absolutePath()) + '/' + next;
+    }
+    return path;
+}
+
+namespace {
+
+QString failed(const char* step, int error)
+{
+    return QStringLiteral("%1: %2").arg(QLatin1String(step), QString::fromLocal8Bit(std::strerror(error)));
+}
+
+bool writeAll(int fd, const QByteArray& contents)
+{
+    const char* at = contents.constData();
+    qsizetype left = contents.size();
+    while (left > 0) {
+        const ssize_t done = ::write(fd, at, std::size_t(left));
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done <= 0)
+            return false;
+        at += done;
+        left -= done;
+    }
+    return true;
+}
+
+} // namespace
+
+QString AtomicFileWriter::replace(const QString& target, const QByteArray& contents)
+{
+    // Every step is checked: a file is replaced only by one that holds all
+    // of the new contents on disk, and a step that fails leaves the old file
+    // as it was and no temporary one behind.
+    QByteArray temporary = QFile::encodeName(target) + ".XXXXXX";
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0)
+        return failed("cannot create a file beside it", errno);
+    struct stat existing {};
+    const bool exists = ::stat(QFile::encodeName(target).constData(), &existing) == 0;
+    const auto abandon = [&](const char* step) {
+        const int error = errno;
+        ::close(fd);
+        ::unlink(temporary.constData());
+        return failed(step, error);
+    };
+    if (exists && ::fchmod(fd, existing.st_mode & 07777) != 0)
+        return abandon("cannot keep its permissions");
+    if (!writeAll(fd, contents))
+        return abandon("cannot write");
+    if (::fsync(fd) != 0)
+        return abandon("cannot write to disk");
+    if (::close(fd) != 0) {
+        const int error = errno;
+        ::unlink(temporary.constData());
+        return failed("cannot write", error);
+    }
+    if (::rename(temporary.constData(), QFile::encodeName(target).constData()) != 0) {
+        const int error = errno;
+        ::unlink(temporary.constData());
+        return failed("cannot replace it", error);
+    }
     return {};
 }
 

@@ -11,10 +11,12 @@
 
 namespace vantora {
 
-// Writes a whole file atomically (a temporary file, then a rename) on a
-// thread of its own, so that a large file never holds up the event loop.
-// Only the newest contents matter: contents queued while a write runs
-// replace any queued before them.
+// Writes a whole file atomically (a temporary file beside it, written and
+// synced to disk, then renamed over it) on a thread of its own, so that a
+// large file never holds up the event loop. A write that fails at any step
+// leaves the file as it was. A symbolic link stays one: the file it points
+// to is written. Only the newest contents matter: contents queued while a
+// write runs replace any queued before them.
 class AtomicFileWriter : public QObject
 {
     Q_OBJECT
@@ -57,6 +59,8 @@ private:
 
     void run();
     QString perform(const Make& make) const;
+    static QString followLinks(const QString& path);
+    static QString replace(const QString& target, const QByteArray& contents);
 
     const QString path_;
     std::mutex mutex_;

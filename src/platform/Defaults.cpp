@@ -291,9 +291,10 @@ void Defaults::written(quint64 ticket, const QString& error)
 
 void Defaults::load()
 {
-    QFile file(path_);
-    if (!file.exists())
+    // A symlink that points nowhere yet is a file not made yet either.
+    if (!QFileInfo::exists(path_))
         return;
+    QFile file(path_);
     if (!file.open(QIODevice::ReadOnly)) {
         moveAside(file.errorString());
         return;

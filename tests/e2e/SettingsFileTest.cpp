@@ -1,6 +1,7 @@
 #include "E2eTest.h"
 
 #include <fstream>
+#include <unistd.h>
 #include <sstream>
 
 namespace vantora::e2e {
@@ -101,6 +102,64 @@ TEST_F(SettingsFileTest, AFiftyMegabyteFileStartsAndCounts)
     EXPECT_TRUE(waitUntil([&] { return readFile(defaultsFile()).find(R"("menu_open": 1)") != std::string::npos; }, 10s))
         << app().logs();
     EXPECT_EQ(defaults()["filler"].size(), filler) << "the filler stays as it was";
+}
+
+// The settings folder on a disk filled to its last byte: a change cannot be
+// saved, and the file is left as it was, not emptied; the menu and the log
+// say so once. With room again, the next change is saved and says so.
+TEST_F(SettingsFileTest, AFullDiskNeverEmptiesTheSettingsFile)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounting a small disk needs root";
+    const std::filesystem::path folder = defaultsFile().parent_path();
+    std::filesystem::create_directories(folder);
+    if (!Process::run("mount", {.args = {"-t", "tmpfs", "-o", "size=256k", "tmpfs", folder.string()}}).exitedWith(0))
+        GTEST_SKIP() << "no tmpfs can be mounted here";
+    struct Unmount
+    {
+        std::filesystem::path at;
+        ~Unmount() { Process::run("umount", {.args = {"-l", at.string()}}); }
+    } unmount{folder};
+
+    const std::string before = R"({"compactBadges": false, "activeColorRGBA": [0.1, 0.6, 0.2, 1]})";
+    writeSettings(before);
+    // Every block of the disk taken.
+    {
+        std::ofstream filler(folder / "filler", std::ios::binary);
+        const std::string block(4096, 'x');
+        while (filler.write(block.data(), std::streamsize(block.size())) && filler.flush()) {
+        }
+    }
+    launchApp();
+    ASSERT_TRUE(waitUntil([&] { return badges().size() == 1; }, 5s));
+    hook().ask("choose miniBadges");
+    ASSERT_TRUE(waitUntil([&] { return app().stderrText().find("settings cannot be saved") != std::string::npos; }, 5s))
+        << app().logs();
+    EXPECT_EQ(readFile(defaultsFile()), before);
+    {
+        const OpenMenu menu = openTrayMenu();
+        const auto greyed = [&] {
+            const nlohmann::json shown = trayMenu();
+            for (const auto& item : shown["items"]) {
+                if (item["text"].get<std::string>().starts_with("Settings cannot be saved")
+                    && item["visible"].get<bool>() && !item["enabled"].get<bool>())
+                    return true;
+            }
+            return false;
+        };
+        EXPECT_TRUE(waitUntil(greyed, 5s)) << trayMenu().dump();
+        input().key("Escape");
+    }
+
+    std::filesystem::remove(folder / "filler");
+    hook().ask("choose miniBadges");
+    hook().ask("choose miniBadges");
+    EXPECT_TRUE(waitUntil([&] { return app().stderrText().find("saved to") != std::string::npos; }, 5s))
+        << app().logs();
+    EXPECT_TRUE(waitUntil([&] { return defaults().value("compactBadges", false); }, 5s)) << readFile(defaultsFile());
+    EXPECT_EQ(defaults()["activeColorRGBA"], nlohmann::json::parse("[0.1, 0.6, 0.2, 1]"));
+    const std::string log = app().stderrText();
+    EXPECT_EQ(log.find("settings cannot be saved"), log.rfind("settings cannot be saved")) << "said once: " << log;
 }
 
 } // namespace

@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
+#include <sys/resource.h>
+
 namespace vantora {
 namespace {
 
@@ -301,6 +305,64 @@ TEST_F(DefaultsTest, AFileThatCannotBeWrittenIsSaidOnceAndTheStoreGoesOnInMemory
     EXPECT_TRUE(testing::internal::GetCapturedStderr().find("saved to") != std::string::npos);
     EXPECT_FALSE(store.saveError());
     EXPECT_EQ(Defaults(path()).value(QStringLiteral("b")), QVariant(qint64(2)));
+}
+
+// A write that fails on its way to the disk (here past the size the process
+// may write, as a full disk fails it) leaves the file as it was, and no
+// temporary file beside it.
+TEST_F(DefaultsTest, AWriteThatFailsLeavesTheFileAsItWas)
+{
+    writeFile(R"({"colour":"#ff0000","big":0})");
+    Defaults store(path());
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    rlimit small = before;
+    small.rlim_cur = 64;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    testing::internal::CaptureStderr();
+    store.setValue(QStringLiteral("big"), QString(200, QLatin1Char('x')));
+    const bool saved = store.flush();
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(saved);
+    ASSERT_TRUE(store.saveError());
+    EXPECT_NE(log.find("settings cannot be saved to "), std::string::npos) << log;
+    EXPECT_EQ(readFile(path()), QByteArray(R"({"colour":"#ff0000","big":0})"));
+    EXPECT_EQ(folder().entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("defaults.json")});
+
+    // The next write that succeeds says so, and holds everything.
+    testing::internal::CaptureStderr();
+    store.setValue(QStringLiteral("other"), 1);
+    EXPECT_TRUE(store.flush());
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("saved to"), std::string::npos);
+    EXPECT_EQ(Defaults(path()).string(QStringLiteral("big")), QString(200, QLatin1Char('x')));
+}
+
+// A settings file that is a symbolic link (to a dotfiles folder, say) stays
+// one, and one that points nowhere yet gets its target made.
+TEST_F(DefaultsTest, ASymlinkedFileStaysALinkAndADanglingOneGetsItsTarget)
+{
+    QDir().mkpath(folder().path());
+    const QString target = folder().filePath(QStringLiteral("real.json"));
+    for (const bool dangling : {true, false}) {
+        SCOPED_TRACE(dangling ? "dangling" : "pointing at a file");
+        QFile::remove(path());
+        QFile::remove(target);
+        if (!dangling) {
+            QFile file(target);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(R"({"kept":true})");
+        }
+        ASSERT_TRUE(QFile::link(target, path()));
+        Defaults store(path());
+        store.setValue(QStringLiteral("added"), 2);
+        ASSERT_TRUE(store.flush());
+        EXPECT_TRUE(QFileInfo(path()).isSymLink());
+        const Defaults reread(target);
+        EXPECT_EQ(reread.value(QStringLiteral("added")), QVariant(qint64(2)));
+        EXPECT_EQ(reread.contains(QStringLiteral("kept")), !dangling);
+    }
 }
 
 TEST_F(DefaultsTest, ASecondUnreadableFileDoesNotReplaceTheFirst)
