@@ -10,6 +10,8 @@
 #include "app/Updater.h"
 #include "base/AppVersion.h"
 #include "base/Log.h"
+#include "display/PositionStore.h"
+#include "platform/Defaults.h"
 #include "platform/Platform.h"
 #include "platform/PointerSource.h"
 #include "platform/ScreenList.h"
@@ -61,6 +63,30 @@ AppDelegate::AppDelegate(Platform& platform, Defaults& defaults, QObject* parent
 {
     connect(labeler_.get(), &DisplayLabeler::badgeDragged, this,
             [this] { usageTracker_->track(UsageAction::badgeDrag); });
+    connect(&defaults_, &Defaults::editedOnDisk, this, &AppDelegate::followEditedSettings);
+}
+
+// What the user changed by hand in the settings file takes effect as if
+// chosen from the menu.
+void AppDelegate::followEditedSettings(const QStringList& keys)
+{
+    // Rebuilt badges would take the open menu's grab and close it under the
+    // user's pointer: the edit waits for the menu to close.
+    if (menu_ && menu_->isVisible()) {
+        connect(menu_.get(), &QMenu::aboutToHide, this, [this, keys] { followEditedSettings(keys); },
+                Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+        return;
+    }
+    if (std::any_of(keys.begin(), keys.end(), Settings::isColourKey))
+        theme_->followStored();
+    const bool badges = std::any_of(keys.begin(), keys.end(), [](const QString& key) {
+        return Settings::isCompactKey(key) || PositionStore::isPlaceKey(key);
+    });
+    if (badges) {
+        if (miniItem_)
+            miniItem_->setChecked(Settings::compactBadges(defaults_));
+        labeler_->refresh();
+    }
 }
 
 AppDelegate::~AppDelegate() = default;

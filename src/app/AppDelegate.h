@@ -75,6 +75,7 @@ public:
     bool badgesShown() const { return badgesEnabled_; }
     void setBadgesShown(bool shown);
     void popUpMenu();
+    void followEditedSettings(const QStringList& keys);
 
 Q_SIGNALS:
     void badgesShownChanged(bool shown);

@@ -31,6 +31,11 @@ std::optional<Point> read(const Defaults& defaults, const QString& fullKey)
 
 } // namespace
 
+bool isPlaceKey(const QString& key)
+{
+    return key.startsWith(prefix);
+}
+
 void save(Defaults& defaults, Point offset, const QString& key)
 {
     defaults.setValue(prefix + key, QVariantList{offset.x, offset.y});

@@ -17,6 +17,9 @@ namespace PositionStore {
 
 void save(Defaults& defaults, Point offset, const QString& key);
 
+// Whether a key of the settings holds a remembered place.
+bool isPlaceKey(const QString& key);
+
 // The offset stored under the stable key, else the one under the legacy key,
 // which is then moved to the stable key. Absent when neither holds a usable
 // value; a value of the wrong shape is logged and left in place.

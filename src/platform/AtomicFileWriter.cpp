@@ -31,6 +31,20 @@ AtomicFileWriter::~AtomicFileWriter()
     thread_.join();
 }
 
+std::optional<AtomicFileWriter::Stamp> AtomicFileWriter::Stamp::of(const QString& path)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return std::nullopt;
+    return Stamp{info.st_dev, info.st_ino, info.st_size, qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
+}
+
+void AtomicFileWriter::know(std::optional<Stamp> stamp)
+{
+    const std::lock_guard lock(mutex_);
+    known_ = stamp;
+}
+
 quint64 AtomicFileWriter::write(Make make)
 {
     quint64 ticket = 0;
@@ -75,13 +89,38 @@ void AtomicFileWriter::run()
     }
 }
 
-QString AtomicFileWriter::perform(const Make& make) const
+QString AtomicFileWriter::perform(const Make& make)
 {
     const QString target = followLinks(path_);
     const QString folder = QFileInfo(target).absolutePath();
     if (!QDir().mkpath(folder))
         return QCoreApplication::translate("AtomicFileWriter", "the folder %1 cannot be made").arg(folder);
-    return replace(target, make());
+    const QByteArray contents = make(changedOnDisk(target));
+    Stamp written;
+    const QString error = replace(target, contents, written);
+    if (error.isEmpty()) {
+        const std::lock_guard lock(mutex_);
+        known_ = written;
+    }
+    return error;
+}
+
+std::optional<QByteArray> AtomicFileWriter::changedOnDisk(const QString& target)
+{
+    std::optional<Stamp> known;
+    {
+        const std::lock_guard lock(mutex_);
+        known = known_;
+    }
+    const std::optional<Stamp> now = Stamp::of(target);
+    // A file removed meanwhile is no edit to take over: what is in memory
+    // goes back.
+    if (!now || now == known)
+        return std::nullopt;
+    QFile file(target);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return file.readAll();
 }
 
 QString AtomicFileWriter::followLinks(const QString& path)
@@ -128,7 +167,7 @@ bool writeAll(int fd, const QByteArray& contents)
 
 } // namespace
 
-QString AtomicFileWriter::replace(const QString& target, const QByteArray& contents)
+QString AtomicFileWriter::replace(const QString& target, const QByteArray& contents, Stamp& written)
 {
     // Every step is checked: a file is replaced only by one that holds all
     // of the new contents on disk, and a step that fails leaves the old file
@@ -151,6 +190,11 @@ QString AtomicFileWriter::replace(const QString& target, const QByteArray& conte
         return abandon("cannot write");
     if (::fsync(fd) != 0)
         return abandon("cannot write to disk");
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        return abandon("cannot write");
+    written = {info.st_dev, info.st_ino, info.st_size,
+               qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
     if (::close(fd) != 0) {
         const int error = errno;
         ::unlink(temporary.constData());

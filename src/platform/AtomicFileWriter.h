@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
+
+#include <sys/types.h>
 
 #include <condition_variable>
 #include <functional>
@@ -22,8 +25,24 @@ class AtomicFileWriter : public QObject
     Q_OBJECT
 
 public:
-    // Makes the contents; runs on the writer's thread.
-    using Make = std::function<QByteArray()>;
+    // Which version of a file is on disk: a file replaced or edited is
+    // another.
+    struct Stamp
+    {
+        dev_t device = 0;
+        ino_t inode = 0;
+        off_t size = 0;
+        qint64 modifiedNs = 0;
+
+        friend bool operator==(const Stamp&, const Stamp&) = default;
+        // The file at path, links followed; none when there is none.
+        static std::optional<Stamp> of(const QString& path);
+    };
+
+    // Makes the contents; runs on the writer's thread. It is given what the
+    // file holds now when that is no longer what was last written or known
+    // (someone else changed it), else nothing.
+    using Make = std::function<QByteArray(const std::optional<QByteArray>& changedOnDisk)>;
 
     struct Outcome
     {
@@ -40,6 +59,9 @@ public:
     AtomicFileWriter(const AtomicFileWriter&) = delete;
     AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
 
+    // The version of the file its owner has read; a file removed since
+    // counts as unchanged.
+    void know(std::optional<Stamp> stamp);
     // Queues a write; its ticket counts up from 1.
     quint64 write(Make make);
     // Blocks until nothing is queued or running; the outcome of the last
@@ -58,9 +80,10 @@ private:
     };
 
     void run();
-    QString perform(const Make& make) const;
+    QString perform(const Make& make);
+    std::optional<QByteArray> changedOnDisk(const QString& target);
     static QString followLinks(const QString& path);
-    static QString replace(const QString& target, const QByteArray& contents);
+    static QString replace(const QString& target, const QByteArray& contents, Stamp& written);
 
     const QString path_;
     std::mutex mutex_;
@@ -71,6 +94,8 @@ private:
     bool stopping_ = false;
     quint64 nextTicket_ = 1;
     Outcome last_;
+    // The version last written or known; the writer's thread's once it runs.
+    std::optional<Stamp> known_;
     std::thread thread_;
 };
 

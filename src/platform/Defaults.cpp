@@ -185,13 +185,13 @@ void Defaults::setValue(const QString& key, const QVariant& value)
     // Kept as the file will give it back, so a value reads the same in this
     // run as in the next.
     entry.decoded = fromJson(json);
-    changed();
+    changed(key);
 }
 
 void Defaults::remove(const QString& key)
 {
     if (entries_.remove(key) > 0)
-        changed();
+        changed(key);
 }
 
 void Defaults::rename(const QString& from, const QString& to)
@@ -203,7 +203,8 @@ void Defaults::rename(const QString& from, const QString& to)
     entries_.erase(it);
     moved.keyText = jsonText(Json(to.toStdString()));
     entries_.insert(to, std::move(moved));
-    changed();
+    changed(from);
+    changed(to);
 }
 
 void Defaults::save(std::function<void(bool)> done)
@@ -227,8 +228,9 @@ void Defaults::reload()
     load();
 }
 
-void Defaults::changed()
+void Defaults::changed(const QString& key)
 {
+    changedKeys_.insert(key);
     dirty_ = true;
     writeSoon_.start();
 }
@@ -237,30 +239,67 @@ quint64 Defaults::startWrite()
 {
     dirty_ = false;
     writeSoon_.stop();
-    Snapshot snapshot;
-    snapshot.reserve(std::size_t(entries_.size()));
-    for (const Entry& entry : std::as_const(entries_))
-        snapshot.emplace_back(entry.keyText, entry.valueText);
     ++writes_;
-    return writer_.write([snapshot = std::move(snapshot)] { return contents(snapshot); });
+    auto found = std::make_shared<TakeOver>();
+    const quint64 ticket = writer_.write(
+        [ours = entries_, changed = changedKeys_, found, path = path_](const std::optional<QByteArray>& onDisk) {
+            return onDisk ? merged(ours, changed, *onDisk, path, *found) : contents(ours);
+        });
+    pending_[ticket] = PendingWrite{std::exchange(changedKeys_, {}), std::move(found)};
+    return ticket;
 }
 
-QByteArray Defaults::contents(const Snapshot& snapshot)
+QByteArray Defaults::contents(const Entries& entries)
 {
-    if (snapshot.empty())
+    if (entries.isEmpty())
         return QByteArrayLiteral("{}\n");
     qsizetype size = 4;
-    for (const auto& [key, value] : snapshot)
-        size += key.size() + value.size() + 6;
+    for (const Entry& entry : entries)
+        size += entry.keyText.size() + entry.valueText.size() + 6;
     QByteArray text;
     text.reserve(size);
     text += "{\n";
-    for (std::size_t i = 0; i < snapshot.size(); ++i) {
-        text += "  " + snapshot[i].first + ": " + snapshot[i].second;
-        text += i + 1 < snapshot.size() ? ",\n" : "\n";
+    qsizetype left = entries.size();
+    for (const Entry& entry : entries) {
+        text += "  " + entry.keyText + ": " + entry.valueText;
+        text += --left > 0 ? ",\n" : "\n";
     }
     text += "}\n";
     return text;
+}
+
+QByteArray Defaults::merged(const Entries& ours, const QSet<QString>& changed, const QByteArray& onDisk,
+                            const QString& path, TakeOver& found)
+{
+    const std::optional<Entries> disk = parse(onDisk);
+    if (!disk) {
+        // An edit that left no JSON object is kept beside, not lost; the
+        // program's own settings go in its place.
+        found.unreadableKeptAt = asideName(path);
+        QFile aside(found.unreadableKeptAt);
+        if (!aside.open(QIODevice::WriteOnly | QIODevice::NewOnly) || aside.write(onDisk) != onDisk.size())
+            found.unreadableKeptAt.clear();
+        return contents(ours);
+    }
+    Entries result;
+    for (auto it = ours.cbegin(); it != ours.cend(); ++it) {
+        if (changed.contains(it.key())) {
+            result.insert(it.key(), *it);
+        } else if (const auto edited = disk->constFind(it.key()); edited != disk->cend()) {
+            result.insert(it.key(), *edited);
+            if (edited->valueText != it->valueText)
+                found.values.insert(it.key(), *edited);
+        } else {
+            found.removed.append(it.key());
+        }
+    }
+    for (auto it = disk->cbegin(); it != disk->cend(); ++it) {
+        if (!ours.contains(it.key()) && !changed.contains(it.key())) {
+            result.insert(it.key(), *it);
+            found.values.insert(it.key(), *it);
+        }
+    }
+    return contents(result);
 }
 
 void Defaults::written(quint64 ticket, const QString& error)
@@ -268,6 +307,12 @@ void Defaults::written(quint64 ticket, const QString& error)
     if (ticket <= finished_)
         return;
     finished_ = ticket;
+    // What the writes now over found edited on disk, in their order.
+    while (!pending_.empty() && pending_.begin()->first <= ticket) {
+        const auto [done, write] = *pending_.begin();
+        pending_.erase(pending_.begin());
+        takeOver(done, *write.takeOver);
+    }
     if (error.isEmpty() && saveError_) {
         saveError_.reset();
         Log::write(QStringLiteral("settings are saved to %1 again.").arg(path_));
@@ -289,8 +334,74 @@ void Defaults::written(quint64 ticket, const QString& error)
         done(error.isEmpty());
 }
 
+void Defaults::takeOver(quint64 ticket, const TakeOver& found)
+{
+    if (!found.unreadableKeptAt.isEmpty()) {
+        Log::write(QStringLiteral("%1 was edited into something that is not a JSON object; the edit is kept in %2.")
+                       .arg(path_, found.unreadableKeptAt));
+    }
+    // A key the program changed after this write began is the program's.
+    QSet<QString> changedSince = changedKeys_;
+    for (const auto& [later, write] : pending_) {
+        if (later > ticket)
+            changedSince.unite(write.changed);
+    }
+    QStringList keys;
+    for (auto it = found.values.cbegin(); it != found.values.cend(); ++it) {
+        if (!changedSince.contains(it.key())) {
+            entries_.insert(it.key(), *it);
+            keys.append(it.key());
+        }
+    }
+    for (const QString& key : found.removed) {
+        if (!changedSince.contains(key) && entries_.remove(key) > 0)
+            keys.append(key);
+    }
+    if (!keys.isEmpty())
+        Q_EMIT editedOnDisk(keys);
+}
+
+std::optional<Defaults::Entries> Defaults::parse(QByteArray bytes, QString* problem)
+{
+    // A byte-order mark, as some editors write, is not part of the object.
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+    JsonScan::Result scanned = JsonScan::scan(bytes, maxDepth);
+    QString why;
+    switch (scanned.problem) {
+    case JsonScan::Problem::none:
+        break;
+    case JsonScan::Problem::notJson:
+        why = QStringLiteral("not valid JSON");
+        break;
+    case JsonScan::Problem::tooDeep:
+        why = QStringLiteral("nested deeper than %1 levels").arg(maxDepth);
+        break;
+    case JsonScan::Problem::notObject:
+        why = QStringLiteral("not a JSON object");
+        break;
+    }
+    if (!why.isEmpty()) {
+        if (problem)
+            *problem = why;
+        return std::nullopt;
+    }
+    Entries entries;
+    for (JsonScan::Member& member : scanned.members) {
+        const Json key = Json::parse(member.key.constBegin(), member.key.constEnd(), nullptr, false);
+        if (!key.is_string())
+            continue;
+        // A key given twice keeps its last value, as JSON readers do.
+        entries.insert(QString::fromStdString(key.get<std::string>()),
+                       Entry{std::move(member.key), std::move(member.value), std::nullopt});
+    }
+    return entries;
+}
+
 void Defaults::load()
 {
+    // Before reading: an edit made meanwhile is seen at the next write.
+    writer_.know(AtomicFileWriter::Stamp::of(path_));
     // A symlink that points nowhere yet is a file not made yet either.
     if (!QFileInfo::exists(path_))
         return;
@@ -299,40 +410,29 @@ void Defaults::load()
         moveAside(file.errorString());
         return;
     }
-    QByteArray bytes = file.readAll();
+    const QByteArray bytes = file.readAll();
     file.close();
-    // A byte-order mark, as some editors write, is not part of the object.
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        bytes.remove(0, 3);
+    QString problem;
+    std::optional<Entries> read = parse(bytes, &problem);
+    if (!read) {
+        moveAside(problem);
+        return;
+    }
+    entries_ = std::move(*read);
+}
 
-    JsonScan::Result scanned = JsonScan::scan(bytes, maxDepth);
-    switch (scanned.problem) {
-    case JsonScan::Problem::none:
-        break;
-    case JsonScan::Problem::notJson:
-        moveAside(QStringLiteral("not valid JSON"));
-        return;
-    case JsonScan::Problem::tooDeep:
-        moveAside(QStringLiteral("nested deeper than %1 levels").arg(maxDepth));
-        return;
-    case JsonScan::Problem::notObject:
-        moveAside(QStringLiteral("not a JSON object"));
-        return;
-    }
-    for (JsonScan::Member& member : scanned.members) {
-        const Json key = Json::parse(member.key.constBegin(), member.key.constEnd(), nullptr, false);
-        // A key given twice keeps its last value, as JSON readers do.
-        entries_.insert(QString::fromStdString(key.get<std::string>()),
-                        Entry{std::move(member.key), std::move(member.value), std::nullopt});
-    }
+QString Defaults::asideName(const QString& path)
+{
+    const QString stamp = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
+    QString aside = path + QStringLiteral(".unreadable.") + stamp;
+    for (int n = 2; QFileInfo::exists(aside); ++n)
+        aside = path + QStringLiteral(".unreadable.") + stamp + QLatin1Char('.') + QString::number(n);
+    return aside;
 }
 
 void Defaults::moveAside(const QString& reason)
 {
-    const QString stamp = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
-    QString aside = path_ + QStringLiteral(".unreadable.") + stamp;
-    for (int n = 2; QFileInfo::exists(aside); ++n)
-        aside = path_ + QStringLiteral(".unreadable.") + stamp + QLatin1Char('.') + QString::number(n);
+    const QString aside = asideName(path_);
 
     if (QFile::rename(path_, aside)) {
         Log::write(QStringLiteral("%1 could not be read (%2), moved to %3; starting with empty settings.")

@@ -4,12 +4,15 @@
 
 #include <QMap>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
 #include <QVariant>
 
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -27,6 +30,13 @@ namespace vantora {
 // object, or nested deeper than maxDepth) is moved aside, never deleted, and
 // the store starts empty. A file that cannot be written is said once in the
 // log; the store carries on in memory.
+//
+// The user may edit the file while the program runs. A write that finds the
+// file changed since the program last read or wrote it starts from the file
+// as it is: keys the program did not change since its last write keep what
+// the file holds (a key added by hand stays, one removed by hand stays
+// removed, a value changed by hand is taken over and announced), and the
+// program's own changes of the moment go over it.
 class Defaults : public QObject
 {
     Q_OBJECT
@@ -80,6 +90,8 @@ public:
 
 Q_SIGNALS:
     void saveErrorChanged();
+    // Values edited in the file by hand have been taken over, or removed.
+    void editedOnDisk(const QStringList& keys);
 
 private:
     struct Entry
@@ -90,17 +102,41 @@ private:
         // The value read from its text on first use.
         mutable std::optional<QVariant> decoded;
     };
-    using Snapshot = std::vector<std::pair<QByteArray, QByteArray>>;
+    using Entries = QMap<QString, Entry>;
+    // What a write found edited on disk, filled on the writer's thread.
+    struct TakeOver
+    {
+        Entries values;
+        QStringList removed;
+        // Where an edit that is no JSON object was kept.
+        QString unreadableKeptAt;
+    };
+    struct PendingWrite
+    {
+        QSet<QString> changed;
+        std::shared_ptr<TakeOver> takeOver;
+    };
 
     void load();
+    // The entries of a file's text; none, with the reason in *problem, when
+    // it holds no readable object.
+    static std::optional<Entries> parse(QByteArray bytes, QString* problem = nullptr);
     void moveAside(const QString& reason);
-    void changed();
+    static QString asideName(const QString& path);
+    void changed(const QString& key);
     quint64 startWrite();
     void written(quint64 ticket, const QString& error);
-    static QByteArray contents(const Snapshot& snapshot);
+    void takeOver(quint64 ticket, const TakeOver& found);
+    static QByteArray contents(const Entries& entries);
+    static QByteArray merged(const Entries& ours, const QSet<QString>& changed, const QByteArray& onDisk,
+                             const QString& path, TakeOver& found);
 
     QString path_;
-    QMap<QString, Entry> entries_;
+    Entries entries_;
+    // Keys the program changed since its last write started, and those of
+    // the writes not yet over.
+    QSet<QString> changedKeys_;
+    std::map<quint64, PendingWrite> pending_;
     AtomicFileWriter writer_;
     QTimer writeSoon_;
     bool dirty_ = false;

@@ -29,6 +29,16 @@ float component(const QVariant& v)
 
 } // namespace
 
+bool isCompactKey(const QString& key)
+{
+    return key == compactKey;
+}
+
+bool isColourKey(const QString& key)
+{
+    return key == colourKey;
+}
+
 bool compactBadges(const Defaults& defaults)
 {
     return defaults.boolValue(compactKey);

@@ -24,6 +24,10 @@ struct ColourNotSaved
     QString description() const { return QString::fromUtf8(text); }
 };
 
+// Whether the key is one of these settings, as edited in the file by hand.
+bool isCompactKey(const QString& key);
+bool isColourKey(const QString& key);
+
 // Whether badges are compact; false when never set.
 bool compactBadges(const Defaults& defaults);
 void setCompactBadges(Defaults& defaults, bool compact);

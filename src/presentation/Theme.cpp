@@ -13,6 +13,15 @@ Theme::Theme(Defaults& defaults, QObject* parent)
 {
 }
 
+void Theme::followStored()
+{
+    const QColor stored = Settings::loadActiveColor(defaults_);
+    if (stored == active_)
+        return;
+    active_ = stored;
+    Q_EMIT activeChanged(active_);
+}
+
 void Theme::setActive(const QColor& colour)
 {
     active_ = colour;

@@ -23,6 +23,8 @@ public:
     // stored stays active until the program ends; the user is told once per
     // pick.
     void setActive(const QColor& colour);
+    // Takes the colour as stored now (edited in the file by hand).
+    void followStored();
 
     bool warnedThisPick() const { return warnedThisPick_; }
     // The colour command clears this when it opens the picker.

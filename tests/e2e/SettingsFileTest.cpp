@@ -104,6 +104,60 @@ TEST_F(SettingsFileTest, AFiftyMegabyteFileStartsAndCounts)
     EXPECT_EQ(defaults()["filler"].size(), filler) << "the filler stays as it was";
 }
 
+// Another program edits the file between two of Vantora's writes: the key it
+// added stays, and the colour and badge size it set are taken over and shown;
+// a key Vantora changes itself afterwards is Vantora's again.
+TEST_F(SettingsFileTest, EditsMadeByHandBetweenWritesAreKeptAndShown)
+{
+    writeSettings(R"({"shareUsage": "yes", "compactBadges": false})");
+    launchApp();
+    input().moveTo(640, 512);
+    ASSERT_TRUE(waitUntil([&] { return badges().size() == 1; }, 5s));
+    const auto openMenu = [&] {
+        const OpenMenu menu = openTrayMenu();
+        input().key("Escape");
+        ASSERT_TRUE(waitForMenuToClose(menu, 3s));
+    };
+    openMenu();
+    ASSERT_TRUE(waitUntil([&] { return defaults()["usageCounts"][dayStamp(0)].value("menu_open", 0) == 1; }, 5s))
+        << readFile(defaultsFile());
+
+    nlohmann::json edited = defaults();
+    edited["noteOfMine"] = "kept";
+    edited["activeColorRGBA"] = nlohmann::json::parse("[0.1, 0.3, 0.9, 1]");
+    edited["compactBadges"] = true;
+    const std::filesystem::path next = defaultsFile().string() + ".edit";
+    std::ofstream(next, std::ios::binary) << edited.dump(2);
+    std::filesystem::rename(next, defaultsFile());
+
+    openMenu();
+    nlohmann::json stored;
+    ASSERT_TRUE(waitUntil([&] { return (stored = defaults())["usageCounts"][dayStamp(0)].value("menu_open", 0) == 2; }, 5s))
+        << readFile(defaultsFile());
+    EXPECT_EQ(stored.value("noteOfMine", ""), "kept");
+    EXPECT_EQ(stored["activeColorRGBA"], edited["activeColorRGBA"]);
+    EXPECT_TRUE(stored.value("compactBadges", false));
+
+    // Shown: a mini badge, lit in the blue of the file.
+    Rgb pill{};
+    const bool shown = waitUntil(
+        [&] {
+            const auto now = badges();
+            if (now.size() != 1 || now.front().geometry.width != 42)
+                return false;
+            const Rect g = now.front().geometry;
+            pill = x().grab({g.x + 5, g.y + 16, 6, 8}).dominant();
+            return pill.b >= 170 && pill.r <= 90 && pill.g <= 130;
+        },
+        5s, 50ms);
+    EXPECT_TRUE(shown) << "pill " << pill << ", " << badges().size() << " badges";
+
+    hook().ask("choose miniBadges");
+    ASSERT_TRUE(waitUntil([&] { return !defaults().value("compactBadges", true); }, 5s)) << readFile(defaultsFile());
+    EXPECT_EQ(defaults().value("noteOfMine", ""), "kept");
+    EXPECT_TRUE(waitUntil([&] { return badges().size() == 1 && badges().front().geometry.width > 42; }, 5s));
+}
+
 // The settings folder on a disk filled to its last byte: a change cannot be
 // saved, and the file is left as it was, not emptied; the menu and the log
 // say so once. With room again, the next change is saved and says so.

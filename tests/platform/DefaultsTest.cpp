@@ -307,6 +307,62 @@ TEST_F(DefaultsTest, AFileThatCannotBeWrittenIsSaidOnceAndTheStoreGoesOnInMemory
     EXPECT_EQ(Defaults(path()).value(QStringLiteral("b")), QVariant(qint64(2)));
 }
 
+// The user edits the file while the program runs: the next write keeps
+// what the program did not change as the file holds it, takes over and
+// announces what was changed by hand, and puts the program's own changes
+// over it.
+TEST_F(DefaultsTest, EditsMadeByHandAreKeptAndTakenOver)
+{
+    writeFile(R"({"colour": 1, "compact": false, "places": {"a": 1}, "gone": 5})");
+    Defaults store(path());
+    QStringList announced;
+    QObject::connect(&store, &Defaults::editedOnDisk, [&](const QStringList& keys) { announced += keys; });
+
+    // By hand: a key added, a value changed, one removed, and one the
+    // program changes itself in the same moment.
+    writeFile(R"({"colour": 2, "compact": true, "places": {"a": 1}, "added": "mine"})");
+    store.setValue(QStringLiteral("compact"), false);
+    ASSERT_TRUE(store.flush());
+
+    const Defaults reread(path());
+    EXPECT_EQ(reread.value(QStringLiteral("added")), QVariant(QStringLiteral("mine")));
+    EXPECT_EQ(reread.value(QStringLiteral("colour")), QVariant(qint64(2)));
+    EXPECT_EQ(reread.value(QStringLiteral("compact")), QVariant(false)) << "the program's own change wins";
+    EXPECT_FALSE(reread.contains(QStringLiteral("gone")));
+    EXPECT_EQ(store.value(QStringLiteral("colour")), QVariant(qint64(2))) << "taken over in memory";
+    EXPECT_EQ(store.value(QStringLiteral("added")), QVariant(QStringLiteral("mine")));
+    EXPECT_FALSE(store.contains(QStringLiteral("gone")));
+    announced.sort();
+    EXPECT_EQ(announced, (QStringList{QStringLiteral("added"), QStringLiteral("colour"), QStringLiteral("gone")}));
+
+    // Without an edit since, a write takes nothing over.
+    announced.clear();
+    store.setValue(QStringLiteral("places"), QVariantMap{{QStringLiteral("a"), 2}});
+    ASSERT_TRUE(store.flush());
+    EXPECT_TRUE(announced.isEmpty());
+    EXPECT_EQ(Defaults(path()).value(QStringLiteral("added")), QVariant(QStringLiteral("mine")));
+}
+
+// An edit that leaves no JSON object is kept beside the file, and the
+// program's settings go in its place.
+TEST_F(DefaultsTest, AnEditThatBreaksTheFileIsKeptAside)
+{
+    writeFile(R"({"colour": 1})");
+    Defaults store(path());
+    writeFile("{\"colour\": 2,");
+    testing::internal::CaptureStderr();
+    store.setValue(QStringLiteral("compact"), true);
+    ASSERT_TRUE(store.flush());
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("the edit is kept in"), std::string::npos) << log;
+    const QStringList aside = folder().entryList({QStringLiteral("defaults.json.unreadable.*")}, QDir::Files);
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(readFile(folder().filePath(aside.front())), QByteArray("{\"colour\": 2,"));
+    const Defaults reread(path());
+    EXPECT_EQ(reread.value(QStringLiteral("colour")), QVariant(qint64(1)));
+    EXPECT_EQ(reread.value(QStringLiteral("compact")), QVariant(true));
+}
+
 // A write that fails on its way to the disk (here past the size the process
 // may write, as a full disk fails it) leaves the file as it was, and no
 // temporary file beside it.
