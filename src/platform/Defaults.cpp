@@ -389,8 +389,21 @@ std::optional<Defaults::Entries> Defaults::parse(QByteArray bytes, QString* prob
     Entries entries;
     for (JsonScan::Member& member : scanned.members) {
         const Json key = Json::parse(member.key.constBegin(), member.key.constEnd(), nullptr, false);
-        if (!key.is_string())
+        if (!key.is_string()) {
+            // Well-formed JSON, yet no text (an unpaired surrogate escape):
+            // the entry goes aside under a key that is, its value as written.
+            const QString raw = QString::fromUtf8(member.key.mid(1, member.key.size() - 2));
+            QString aside = QStringLiteral("unreadable.%1 %2")
+                                .arg(QDateTime::currentDateTimeUtc().toString(Qt::ISODate), raw);
+            for (int n = 2; entries.contains(aside); ++n)
+                aside = QStringLiteral("unreadable.%1.%2 %3")
+                            .arg(QDateTime::currentDateTimeUtc().toString(Qt::ISODate))
+                            .arg(n)
+                            .arg(raw);
+            Log::write(QStringLiteral("A settings key that is no valid text (%1) was moved to \"%2\".").arg(raw, aside));
+            entries.insert(aside, Entry{jsonText(Json(aside.toStdString())), std::move(member.value), std::nullopt});
             continue;
+        }
         // A key given twice keeps its last value, as JSON readers do.
         entries.insert(QString::fromStdString(key.get<std::string>()),
                        Entry{std::move(member.key), std::move(member.value), std::nullopt});

@@ -101,6 +101,29 @@ TEST_P(PanelTest, TheClampKeepsABadgeOffABottomPanel)
     EXPECT_TRUE(badgeAt(m, m.x + 100, m.bottom() - height - 40 / 2));
 }
 
+// Work areas a desktop publishes are used; one with numbers no X server
+// gives (a height of 2^32 - 1) leaves the program running with every badge
+// on its monitor.
+TEST_P(PanelTest, PublishedWorkAreasAreUsedAndHugeNumbersInThemAreHarmless)
+{
+    const auto publish = [&](const std::string& values) {
+        SpawnOptions options;
+        options.args = {"-root", "-f", "_GTK_WORKAREAS_D0", "32c", "-set", "_GTK_WORKAREAS_D0", values};
+        options.env = display().environment();
+        ASSERT_TRUE(Process::run("xprop", std::move(options)).exitedWith(0));
+    };
+    publish("0, 30, 1, 4294967295, 1920, 0, 4294967295, 4294967295");
+    launchApp();
+    for (std::size_t i = 0; i < threeMonitors.size(); ++i)
+        EXPECT_TRUE(waitUntil([&] { return settledBadgeOn(monitor(i)).has_value(); }, 5s)) << "monitor " << i;
+    ASSERT_TRUE(app().process().running()) << app().logs();
+
+    publish("0, 30, 1920, 1050");
+    restartApp();
+    const Rect m = monitor(0);
+    EXPECT_TRUE(badgeAt(m, m.x + inset, m.y + 30 + inset));
+}
+
 INSTANTIATE_TEST_SUITE_P(Desktop, PanelTest, ::testing::Bool(),
                          [](const auto& info) { return std::string(info.param ? "WindowManager" : "NoWindowManager"); });
 

@@ -48,6 +48,20 @@ TEST_F(SettingsFileTest, FiftyThousandNestedListsAreMovedAsideNotACrash)
     EXPECT_NE(app().stderrText().find("nested deeper than 256 levels"), std::string::npos) << app().logs();
 }
 
+TEST_F(SettingsFileTest, AKeyThatIsNoTextIsMovedAsideAndTheRestApplies)
+{
+    writeSettings(R"({"\uD800": 1, "compactBadges": true})");
+    launchApp();
+    EXPECT_TRUE(waitUntil([&] { return badges().size() == 1 && badges().front().geometry.width == 42; }, 5s))
+        << app().logs();
+    EXPECT_NE(app().stderrText().find(R"(no valid text (\uD800))"), std::string::npos) << app().logs();
+    hook().ask("choose miniBadges");
+    // Until this write the file holds what no JSON reader takes.
+    ASSERT_TRUE(waitUntil([&] { return readFile(defaultsFile()).find(R"( \\uD800": 1)") != std::string::npos; }, 5s))
+        << readFile(defaultsFile());
+    EXPECT_FALSE(defaults().value("compactBadges", true));
+}
+
 TEST_F(SettingsFileTest, UnreadableCountsAreMovedAsideDigitForDigit)
 {
     const std::string today = dayStamp(0);

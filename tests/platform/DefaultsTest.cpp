@@ -272,6 +272,31 @@ TEST_F(DefaultsTest, WhatTheProgramDoesNotChangeStaysAsTheFileHoldsIt)
                                           QStringLiteral("unsigned")}));
 }
 
+// Keys JSON's grammar allows but no text holds (an unpaired surrogate):
+// the entries go aside under readable keys, the rest is read as usual.
+TEST_F(DefaultsTest, AKeyThatIsNoTextIsMovedAsideAndTheRestIsRead)
+{
+    writeFile(R"({"\uD800": 1, "compactBadges": true, "\uDC00x": [2], "nested": {"\uD800": 3}})");
+    Defaults store(path());
+    EXPECT_TRUE(store.boolValue(QStringLiteral("compactBadges")));
+    QStringList aside;
+    for (const QString& key : store.keys()) {
+        if (key.startsWith(QStringLiteral("unreadable.")))
+            aside.append(key);
+    }
+    ASSERT_EQ(aside.size(), 2) << store.keys().join(u',').toStdString();
+    EXPECT_TRUE(aside[0].endsWith(QStringLiteral(" \\uD800")) || aside[1].endsWith(QStringLiteral(" \\uD800")));
+    EXPECT_TRUE(store.contains(QStringLiteral("nested"))) << "a value that decodes to nothing is its reader's to judge";
+
+    store.setValue(QStringLiteral("count"), 1);
+    ASSERT_TRUE(store.flush());
+    const QByteArray text = readFile(path());
+    EXPECT_TRUE(text.contains(R"(\\uD800": 1)")) << text.toStdString();
+    EXPECT_TRUE(text.contains(R"(\\uDC00x": [2])")) << text.toStdString();
+    const Defaults reread(path());
+    EXPECT_EQ(reread.keys().size(), store.keys().size());
+}
+
 TEST_F(DefaultsTest, AFileThatCannotBeWrittenIsSaidOnceAndTheStoreGoesOnInMemory)
 {
     // A file where the folder should be: no write can succeed, not even as root.

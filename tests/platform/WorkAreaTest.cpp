@@ -66,5 +66,17 @@ TEST(WorkArea, PublishedWorkAreasAreUsedInsteadOfStruts)
     EXPECT_EQ(WorkArea::freeArea(right, reserved, root), right) << "no published area: all of it";
 }
 
+// Numbers no X server gives, as a faulty panel may still write them: held to
+// what X11 can express, so the far edges are computed without overflow.
+TEST(WorkArea, PublishedAreasWithHugeNumbersAreHeldToX11Range)
+{
+    const std::vector<std::uint32_t> written{0, 30, 1, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF};
+    const std::vector<QRect> areas = X11WorkArea::areasOf(written);
+    ASSERT_EQ(areas.size(), 2u);
+    EXPECT_EQ(areas[0], QRect(0, 30, 1, 0xFFFF));
+    EXPECT_EQ(areas[1], QRect(0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF));
+    EXPECT_EQ(WorkArea::freeArea(left, {{}, areas}, root), QRect(0, 30, 1, 1050));
+}
+
 } // namespace
 } // namespace vantora

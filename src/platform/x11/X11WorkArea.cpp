@@ -30,6 +30,14 @@ int clampToInt(std::uint32_t value)
     return int(std::min<std::uint32_t>(value, INT_MAX));
 }
 
+// X11 places and sizes fit in 16 bits; larger numbers are the property
+// writer's error, and kept within that range an area's far edge is always
+// representable.
+int clampToX11(std::uint32_t value)
+{
+    return int(std::min<std::uint32_t>(value, 0xFFFF));
+}
+
 } // namespace
 
 X11WorkArea::X11WorkArea(QObject* parent)
@@ -214,10 +222,14 @@ std::vector<QRect> X11WorkArea::publishedAreas()
         return {};
     auto areas = x11Reply(xcb_get_property_reply(
         connection_, xcb_get_property(connection_, 0, root_, exists->atom, XCB_ATOM_CARDINAL, 0, 4 * 64), nullptr));
-    const std::vector<std::uint32_t> v = values(areas.get());
+    return areasOf(values(areas.get()));
+}
+
+std::vector<QRect> X11WorkArea::areasOf(std::span<const std::uint32_t> v)
+{
     std::vector<QRect> result;
     for (std::size_t i = 0; i + 3 < v.size(); i += 4)
-        result.emplace_back(clampToInt(v[i]), clampToInt(v[i + 1]), clampToInt(v[i + 2]), clampToInt(v[i + 3]));
+        result.emplace_back(clampToX11(v[i]), clampToX11(v[i + 1]), clampToX11(v[i + 2]), clampToX11(v[i + 3]));
     return result;
 }
 

@@ -35,6 +35,8 @@ public:
     // The struts of _NET_WM_STRUT_PARTIAL's twelve values, or of
     // _NET_WM_STRUT's four (which span whole edges).
     static std::vector<Strut> strutsOf(std::span<const std::uint32_t> values);
+    // The areas of a _GTK_WORKAREAS_D<n> property: x, y, width, height each.
+    static std::vector<QRect> areasOf(std::span<const std::uint32_t> values);
 
 Q_SIGNALS:
     void changed();
