@@ -29,6 +29,44 @@ constexpr std::array<Option, 6> options{{
     {"--version", Action::version, QT_TRANSLATE_NOOP("CommandLine", "print the version")},
 }};
 
+constexpr qsizetype echoLimit = 80;
+
+QString visible(char32_t c)
+{
+    switch (c) {
+    case U'\n':
+        return QStringLiteral("\\n");
+    case U'\r':
+        return QStringLiteral("\\r");
+    case U'\t':
+        return QStringLiteral("\\t");
+    default:
+        return c < 0x100 ? QStringLiteral("\\x%1").arg(uint(c), 2, 16, QLatin1Char('0'))
+                         : QStringLiteral("\\u{%1}").arg(uint(c), 4, 16, QLatin1Char('0'));
+    }
+}
+
+// An argument as it may go to the terminal: escape sequences and text
+// direction overrides in it would act on the terminal rather than show.
+QString echoed(const QString& argument)
+{
+    QString shown;
+    bool cut = false;
+    for (const char32_t c : argument.toUcs4()) {
+        const auto category = QChar::category(c);
+        const bool control = category == QChar::Other_Control || category == QChar::Other_Format;
+        const QString piece = control ? visible(c) : QString::fromUcs4(&c, 1);
+        if (shown.size() + piece.size() > echoLimit - 1) {
+            cut = true;
+            break;
+        }
+        shown += piece;
+    }
+    if (cut)
+        shown += QChar(0x2026);
+    return shown;
+}
+
 } // namespace
 
 Expected<Action, QString> parse(const QStringList& arguments)
@@ -42,7 +80,7 @@ Expected<Action, QString> parse(const QStringList& arguments)
             return option.action;
     }
     return unexpected(
-        QCoreApplication::translate("CommandLine", "vantora: unknown option '%1'; try 'vantora --help'").arg(arguments.first()));
+        QCoreApplication::translate("CommandLine", "vantora: unknown option '%1'; try 'vantora --help'").arg(echoed(arguments.first())));
 }
 
 QString help()

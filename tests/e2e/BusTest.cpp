@@ -121,6 +121,18 @@ TEST_F(BusTest, ABadArgumentIsRefusedWithStatusTwo)
     EXPECT_TRUE(status->exitedWith(2)) << status->describe();
     EXPECT_EQ(bad->stderrLines().size(), 1u) << bad->logs();
     EXPECT_TRUE(app().process().running());
+
+    // One that would retitle the terminal and fill screens: shortened, its
+    // control characters shown, not sent.
+    auto hostile = runApp("hostile", {"--\x1b]0;owned\x07\x1b[2J" + std::string(5000, 'x')}, withBus());
+    const auto refused = hostile->process().waitForExit(20s);
+    ASSERT_TRUE(refused);
+    EXPECT_TRUE(refused->exitedWith(2)) << refused->describe();
+    const std::string line = hostile->stderrText();
+    EXPECT_EQ(line.find('\x1b'), std::string::npos) << line;
+    EXPECT_EQ(line.find('\x07'), std::string::npos) << line;
+    EXPECT_NE(line.find(R"(--\x1b]0;owned\x07\x1b[2Jxxx)"), std::string::npos) << line;
+    EXPECT_LT(line.size(), 200u) << line;
 }
 
 TEST_F(BusTest, ABusThatGoesAwayNeverStopsTheProgram)
