@@ -1,6 +1,7 @@
 #include "platform/Edid.h"
 
 #include <array>
+#include <cstdint>
 
 namespace vantora::Edid {
 
@@ -9,6 +10,7 @@ namespace {
 constexpr int baseBlockSize = 128;
 constexpr std::array<int, 4> descriptorOffsets{54, 72, 90, 108};
 constexpr unsigned char monitorNameTag = 0xFC;
+constexpr unsigned char serialTextTag = 0xFF;
 
 unsigned byteAt(const QByteArray& b, int i)
 {
@@ -25,19 +27,38 @@ bool hasHeader(const QByteArray& b)
     return true;
 }
 
-QString monitorName(const QByteArray& b)
+// The text of the first descriptor with the tag, up to its line feed; absent
+// when there is none.
+std::optional<QByteArray> descriptorText(const QByteArray& b, unsigned char tag)
 {
     for (const int offset : descriptorOffsets) {
         // A display descriptor starts with two zero bytes; byte 3 is its tag.
-        if (byteAt(b, offset) != 0 || byteAt(b, offset + 1) != 0 || byteAt(b, offset + 3) != monitorNameTag)
+        if (byteAt(b, offset) != 0 || byteAt(b, offset + 1) != 0 || byteAt(b, offset + 3) != tag)
             continue;
         QByteArray text = b.mid(offset + 5, 13);
         const qsizetype lineFeed = text.indexOf('\n');
         if (lineFeed >= 0)
             text.truncate(lineFeed);
-        return QString::fromLatin1(text);
+        return text;
     }
-    return {};
+    return std::nullopt;
+}
+
+// Some serial texts end with a NUL or are padded with spaces.
+QByteArray serialText(const QByteArray& b)
+{
+    QByteArray text = descriptorText(b, serialTextTag).value_or(QByteArray());
+    const qsizetype nul = text.indexOf('\0');
+    if (nul >= 0)
+        text.truncate(nul);
+    while (text.endsWith(' '))
+        text.chop(1);
+    return text;
+}
+
+bool isPlaceholderSerial(std::uint32_t serial)
+{
+    return serial == 0 || serial == 0x01010101;
 }
 
 } // namespace
@@ -53,8 +74,21 @@ std::optional<EdidInfo> parse(const QByteArray& bytes)
     info.numbers.model = byteAt(bytes, 10) | (byteAt(bytes, 11) << 8);
     info.numbers.serial = byteAt(bytes, 12) | (byteAt(bytes, 13) << 8) | (byteAt(bytes, 14) << 16)
         | (std::uint32_t(byteAt(bytes, 15)) << 24);
-    info.monitorName = monitorName(bytes);
+    info.monitorName = QString::fromLatin1(descriptorText(bytes, monitorNameTag).value_or(QByteArray()));
+    info.textSerial = serialText(bytes);
+    if (isPlaceholderSerial(info.numbers.serial) && !info.textSerial.isEmpty())
+        info.numbers.serial = serialFromText(info.textSerial);
     return info;
+}
+
+std::uint32_t serialFromText(const QByteArray& text)
+{
+    std::uint32_t hash = 2166136261u;
+    for (const char c : text) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 16777619u;
+    }
+    return hash;
 }
 
 } // namespace vantora::Edid

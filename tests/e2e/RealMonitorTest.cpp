@@ -86,5 +86,41 @@ TEST_F(RealMonitorTest, CardsAreNamedFromTheEdidAndABadgeKeepsItsPlaceWhenItsMon
     EXPECT_EQ(badges().size(), 3u);
 }
 
+// Two of the same monitor, a model that ships the placeholder serial
+// 0x01010101 and keeps its real serial as text: one as captured, its twin
+// with the next serial text. Each keeps the place remembered for it.
+using TwinMonitorTest = E2eTest;
+
+TEST_F(TwinMonitorTest, EachTwinKeepsItsOwnPlace)
+{
+    startXorg(threeMonitors);
+    const std::vector<std::uint8_t> captured = capturedEdid("lenovo-t24i-10.hex");
+    std::vector<std::uint8_t> twin = captured;
+    const auto text = std::search(twin.begin(), twin.begin() + 128, std::begin("VTA91144"), std::end("VTA91144") - 1);
+    ASSERT_NE(text, twin.begin() + 128) << "no serial text in the fixture";
+    text[7] = '5';
+    twin[127] = std::uint8_t(twin[127] - 1);
+    display().attachEdid("DUMMY1", captured);
+    display().attachEdid("DUMMY2", twin);
+    // Keys as the places of these twins are stored: vendor "LEN", product
+    // 24998, and FNV-1a of "VTA91144" and of "VTA91145".
+    writeDefaults({{"badgeOffset.v12462-m24998-s2104564275-T24i-10", {100.0, 200.0}},
+                     {"badgeOffset.v12462-m24998-s2087786656-T24i-10", {300.0, 400.0}}});
+    startDesktop();
+    launchApp();
+    for (const auto& [index, offset] : {std::pair<std::size_t, std::pair<int, int>>{1, {100, 200}}, {2, {300, 400}}}) {
+        const Rect m = threeMonitors[index].rect();
+        std::optional<WindowInfo> badge;
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                badge = settledBadgeOn(m);
+                return badge && badge->geometry.x == m.x + offset.first
+                    && badge->geometry.bottom() == m.bottom() - offset.second;
+            },
+            5s))
+            << "monitor " << index << ": " << badge.value_or(WindowInfo{});
+    }
+}
+
 } // namespace
 } // namespace vantora::e2e

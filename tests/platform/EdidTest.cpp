@@ -102,8 +102,9 @@ TEST(Edid, ParsesIdentificationAndName)
         {"high bytes do not turn negative",
          EdidBlock().set(8, 0xFF).set(9, 0xFE).productCode(0xFFFE).serial(0x92345678).bytes(), {0xFFFE, 0xFFFE, 0x92345678},
          ""},
-        {"no name descriptor", EdidBlock().manufacturer("DEL").productCode(0xA0).descriptor(1, 0xFF, "SERIAL").bytes(),
-         {del, 0xA0, 0}, ""},
+        {"no name descriptor; serial 0 with a serial text, FNV-1a of \"SERIAL\"",
+         EdidBlock().manufacturer("DEL").productCode(0xA0).descriptor(1, 0xFF, "SERIAL").bytes(), {del, 0xA0, 1043610937},
+         ""},
         {"an extension block after the base block",
          EdidBlock().manufacturer("DEL").descriptor(0, 0xFC, "With Ext").bytes() + QByteArray(128, '\x02'), {del, 0, 0},
          "With Ext"},
@@ -153,19 +154,22 @@ TEST(Edid, ReadsRealMonitors)
         const char* file;
         const char manufacturer[4];
         std::uint32_t product;
+        // Serials where the numeric one is a placeholder and a text exists
+        // are FNV-1a of the text, worked out apart from the code.
         std::uint32_t serial;
         const char* name;
+        const char* textSerial; // nullptr: some text, not looked at
     } monitors[] = {
-        {"dell-s2418h-hx.hex", "DEL", 16672, 825571148, "S2418H/HX"},
-        {"auo-laptop-auo102d.hex", "AUO", 4141, 0, ""},
-        {"lg-ips-fullhd.hex", "GSM", 23223, 310441, "LG IPS FULLHD"},
-        {"nec-e245wmi.hex", "NEC", 11363, 0, "E245WMi"},
-        {"apple-imac-27.hex", "APP", 44545, 3445861946, "iMac"},
-        {"benq-pd2700u.hex", "BNQ", 32814, 16843009, "BenQ PD2700U"},
-        {"lg-tv-gsmc3a2.hex", "GSM", 50082, 16843009, "LG TV"},
-        {"lg-34gk950f.hex", "GSM", 30503, 472815, "34GK950F"},
-        {"samsung-c27r50x.hex", "SAM", 3998, 877545540, "C27R50x"},
-        {"lenovo-t24i-10.hex", "LEN", 24998, 16843009, "T24i-10"},
+        {"dell-s2418h-hx.hex", "DEL", 16672, 825571148, "S2418H/HX", nullptr},
+        {"auo-laptop-auo102d.hex", "AUO", 4141, 0, "", ""},
+        {"lg-ips-fullhd.hex", "GSM", 23223, 310441, "LG IPS FULLHD", "803NTWG94441"},
+        {"nec-e245wmi.hex", "NEC", 11363, 4002269658, "E245WMi", "7X101926TA"},
+        {"apple-imac-27.hex", "APP", 44545, 3445861946, "iMac", nullptr},
+        {"benq-pd2700u.hex", "BNQ", 32814, 268189092, "BenQ PD2700U", "ETT2K00323SL0"},
+        {"lg-tv-gsmc3a2.hex", "GSM", 50082, 16843009, "LG TV", ""},
+        {"lg-34gk950f.hex", "GSM", 30503, 472815, "34GK950F", ""},
+        {"samsung-c27r50x.hex", "SAM", 3998, 877545540, "C27R50x", nullptr},
+        {"lenovo-t24i-10.hex", "LEN", 24998, 2104564275, "T24i-10", "VTA91144"},
     };
 
     for (const auto& m : monitors) {
@@ -178,7 +182,33 @@ TEST(Edid, ReadsRealMonitors)
         EXPECT_EQ(info->numbers.model, m.product);
         EXPECT_EQ(info->numbers.serial, m.serial);
         EXPECT_EQ(info->monitorName, QString::fromLatin1(m.name));
+        if (m.textSerial)
+            EXPECT_EQ(info->textSerial, QByteArray(m.textSerial));
     }
+}
+
+// Twins: the same monitor twice, serial texts apart. Their numbers differ
+// where the numeric serial is a placeholder, and a real numeric serial is
+// never replaced by the text's.
+TEST(Edid, TwinsWithPlaceholderSerialsAreToldApartByTheirSerialText)
+{
+    const auto twin = [](const char* file, const QByteArray& text) {
+        QByteArray bytes = capturedEdid(file);
+        for (const int offset : {54, 72, 90, 108}) {
+            if (bytes.at(offset) == 0 && bytes.at(offset + 1) == 0 && uchar(bytes.at(offset + 3)) == 0xFF)
+                bytes.replace(offset + 5, 13, text.leftJustified(13, ' '));
+        }
+        return Edid::parse(bytes).value();
+    };
+    for (const char* file : {"nec-e245wmi.hex", "benq-pd2700u.hex", "lenovo-t24i-10.hex"}) {
+        SCOPED_TRACE(file);
+        const EdidInfo a = twin(file, "VTA91144\n");
+        const EdidInfo b = twin(file, "VTA91145\n");
+        EXPECT_NE(a.numbers, b.numbers);
+        EXPECT_EQ(a.numbers.serial, 2104564275u);
+    }
+    EXPECT_EQ(twin("dell-s2418h-hx.hex", "VTA91144\n").numbers.serial, 825571148u);
+    EXPECT_EQ(Edid::serialFromText(""), 2166136261u);
 }
 
 } // namespace
