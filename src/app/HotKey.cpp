@@ -3,6 +3,7 @@
 #include "base/Log.h"
 #include "platform/GlobalKeys.h"
 
+#include <QKeySequence>
 #include <QTimer>
 
 #include <array>
@@ -69,26 +70,51 @@ void HotKey::registerKey(std::uint32_t keyCode, std::uint32_t modifiers, std::fu
     if (!combination) {
         // An unknown key code is a failure of its own; 0 is not a status any
         // service returns for a refusal.
-        QTimer::singleShot(0, this, [this, id, keyCode, answered = std::move(answered)] {
-            this->answered(id, keyCode, {GlobalKeys::Answer::Kind::failed, 0}, answered);
+        QTimer::singleShot(0, this, [keyCode, answered = std::move(answered)] {
+            Log::write(QStringLiteral("hotkey with the unknown key code %1 not set up; use the menu.").arg(keyCode));
+            answered(Registration::failed);
         });
         return;
     }
     handlers_.emplace(id, std::move(onFire));
     refs_.emplace(id, keys_.grab(*combination, id,
-                                 [this, id, keyCode, answered = std::move(answered)](GlobalKeys::Answer answer) {
-                                     this->answered(id, keyCode, answer, answered);
+                                 [this, id, combination = *combination,
+                                  answered = std::move(answered)](GlobalKeys::Answer answer) {
+                                     this->answered(id, combination, answer, answered);
                                  }));
 }
 
-void HotKey::answered(std::uint32_t id, std::uint32_t keyCode, GlobalKeys::Answer answer, const Answered& tell)
+QString HotKey::nameOf(QKeyCombination combination)
+{
+    // In the order the menu and Linux desktops use; Qt's text puts Meta first.
+    const Qt::KeyboardModifiers modifiers = combination.keyboardModifiers();
+    QString name;
+    for (const auto& [modifier, text] : {std::pair{Qt::ControlModifier, "Ctrl+"}, std::pair{Qt::AltModifier, "Alt+"},
+                                         std::pair{Qt::ShiftModifier, "Shift+"}, std::pair{Qt::MetaModifier, "Super+"}}) {
+        if (modifiers & modifier)
+            name += QLatin1String(text);
+    }
+    return name + QKeySequence(combination.key()).toString(QKeySequence::PortableText);
+}
+
+void HotKey::answered(std::uint32_t id, QKeyCombination combination, GlobalKeys::Answer answer, const Answered& tell)
 {
     using Kind = GlobalKeys::Answer::Kind;
+    const bool wasRefused = refused_.count(id) > 0;
     granted_[id] = answer.kind == Kind::granted;
-    if (answer.kind == Kind::taken || answer.kind == Kind::failed) {
-        Log::write(QStringLiteral("hotkey registration failed (status=%1, keyCode=%2) \u2014 skipping; use the menu.")
-                       .arg(answer.status)
-                       .arg(keyCode));
+    const QString name = nameOf(combination);
+    const QString key = answer.key.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(answer.key);
+    if (answer.kind == Kind::taken) {
+        Log::write(QStringLiteral("hotkey %1%2 is held by another program; use the menu until it lets go.").arg(name, key));
+        refused_.insert(id);
+    } else if (answer.kind == Kind::failed) {
+        Log::write(QStringLiteral("hotkey %1%2 could not be set up (status=%3); use the menu.")
+                       .arg(name, key)
+                       .arg(answer.status));
+        refused_.insert(id);
+    } else if (answer.kind == Kind::granted && wasRefused) {
+        Log::write(QStringLiteral("hotkey %1%2 is Vantora's again.").arg(name, key));
+        refused_.erase(id);
     }
     switch (answer.kind) {
     case Kind::granted:

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 
 namespace vantora {
 
@@ -53,12 +54,16 @@ public:
 
 private:
     void installHandlerIfNeeded();
-    void answered(std::uint32_t id, std::uint32_t keyCode, GlobalKeys::Answer answer, const Answered& tell);
+    void answered(std::uint32_t id, QKeyCombination combination, GlobalKeys::Answer answer, const Answered& tell);
+    // As users read it on Linux: Ctrl+Alt+Super+I.
+    static QString nameOf(QKeyCombination combination);
     void pressed(std::uint32_t id);
 
     GlobalKeys& keys_;
     std::map<std::uint32_t, std::uint32_t> refs_; // id to the service's ref
     std::map<std::uint32_t, bool> granted_;
+    // Ids whose last answer was a refusal, so that a later grant is said.
+    std::set<std::uint32_t> refused_;
     std::map<std::uint32_t, std::function<void()>> handlers_;
     bool handlerInstalled_ = false;
     std::uint32_t nextID_ = 1;

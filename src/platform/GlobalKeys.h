@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QKeyCombination>
+#include <QString>
 
 #include <cstdint>
 #include <functional>
@@ -26,10 +27,14 @@ public:
         Kind kind = Kind::granted;
         // The service's status code of a refusal (on X11 the protocol error).
         int status = 0;
+        // The key as the service knows it, for the log ("X keycode 24");
+        // empty where it has no name of its own.
+        QString key;
     };
     // Called with each answer to a grab, always in a later turn of the event
     // loop than the grab itself; again whenever the answer changes (the user
-    // approves, the keyboard changes under a grab).
+    // approves, the keyboard changes under a grab, a combination another
+    // program held is let go).
     using Answered = std::function<void(Answer)>;
     // Called with the caller's id for each press of a grabbed combination
     // (once while it is held: auto-repeat makes no new presses), from inside

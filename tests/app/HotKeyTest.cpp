@@ -45,7 +45,7 @@ TEST(HotKey, CountsIdsFromOneInstallsTheHandlerOnceAndNeverReusesARefusedId)
     testing::internal::CaptureStderr();
     EXPECT_EQ(registerKey(registry, keyQ, [] {}), HotKey::Registration::taken);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "Vantora: hotkey registration failed (status=10, keyCode=12) \u2014 skipping; use the menu.\n");
+              "Vantora: hotkey Ctrl+Alt+Super+Q is held by another program; use the menu until it lets go.\n");
 
     EXPECT_EQ(registerKey(registry, keyI, [] {}), HotKey::Registration::registered);
     EXPECT_EQ(keys.installs, 1);
@@ -65,11 +65,11 @@ TEST(HotKey, OnlyARefusalThatSaysSoCountsAsTaken)
     } cases[] = {
         {"granted", 0, keyI, HotKey::Registration::registered, ""},
         {"held by another client", FakeGlobalKeys::badAccess, keyI, HotKey::Registration::taken,
-         "Vantora: hotkey registration failed (status=10, keyCode=34) \u2014 skipping; use the menu.\n"},
+         "Vantora: hotkey Ctrl+Alt+Super+I is held by another program; use the menu until it lets go.\n"},
         {"no key for it", FakeGlobalKeys::badValue, keyI, HotKey::Registration::failed,
-         "Vantora: hotkey registration failed (status=2, keyCode=34) \u2014 skipping; use the menu.\n"},
+         "Vantora: hotkey Ctrl+Alt+Super+I could not be set up (status=2); use the menu.\n"},
         {"a key code the registry does not know", 0, 0x7A, HotKey::Registration::failed,
-         "Vantora: hotkey registration failed (status=0, keyCode=122) \u2014 skipping; use the menu.\n"},
+         "Vantora: hotkey with the unknown key code 122 not set up; use the menu.\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -149,10 +149,18 @@ TEST(HotKey, LaterAnswersReachTheCallerAndOnlyAGrantedKeyFires)
     testing::internal::CaptureStderr();
     keys.answer(1, {Kind::taken, FakeGlobalKeys::badAccess});
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "Vantora: hotkey registration failed (status=10, keyCode=34) \u2014 skipping; use the menu.\n");
+              "Vantora: hotkey Ctrl+Alt+Super+I is held by another program; use the menu until it lets go.\n");
     EXPECT_EQ(answers, (std::vector{HotKey::Registration::waiting, HotKey::Registration::registered,
                                     HotKey::Registration::taken}));
     EXPECT_TRUE(registry.registeredIds().empty());
+
+    // Let go by its holder and taken back: said once, with the service's
+    // name of the key.
+    testing::internal::CaptureStderr();
+    keys.answer(1, {Kind::granted, 0, QStringLiteral("X keycode 31")});
+    keys.answer(1, {Kind::granted, 0, QStringLiteral("X keycode 31")});
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Vantora: hotkey Ctrl+Alt+Super+I (X keycode 31) is Vantora's again.\n");
+    EXPECT_EQ(registry.registeredIds(), std::vector<std::uint32_t>{1});
 }
 
 } // namespace

@@ -237,7 +237,7 @@ TEST_F(RussianLayoutTest, SetBeforeTheLaunch)
     EXPECT_EQ(orangePixels(menu.image, 0, menu.image.height, 0, menu.image.width), 0) << "a warning in the menu";
     input().key("Escape");
     ASSERT_TRUE(waitForMenuToClose(menu, 5s)) << "the menu, which holds the keyboard while open, did not close";
-    EXPECT_EQ(app().stderrText().find("hotkey registration failed"), std::string::npos) << app().stderrText();
+    EXPECT_EQ(app().stderrText().find("hotkey Ctrl"), std::string::npos) << app().stderrText();
 
     expectIdentifyAndQuitOnTheUsKeys();
 }
@@ -329,12 +329,14 @@ protected:
 
 TEST_F(TakenHotKeyTest, LogAndMenuNameTheLostCombination)
 {
-    const std::string refused = "Vantora: hotkey registration failed (status=10, keyCode=12) \u2014 skipping; use the menu.";
+    // Named as users and xev name it.
+    const std::string refused
+        = "Vantora: hotkey Ctrl+Alt+Super+Q (X keycode 24) is held by another program; use the menu until it lets go.";
     const OpenMenu menu = openTrayMenu();
     const auto lines = app().stderrLines();
     EXPECT_EQ(std::count(lines.begin(), lines.end(), refused), 1) << app().stderrText();
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
-                            [](const std::string& l) { return l.find("hotkey registration failed") != std::string::npos; }),
+                            [](const std::string& l) { return l.find("Vantora: hotkey ") != std::string::npos; }),
               1)
         << "only Q is taken\n" << app().stderrText();
 
@@ -359,6 +361,26 @@ TEST_F(TakenHotKeyTest, LogAndMenuNameTheLostCombination)
     EXPECT_TRUE(showsShortcut(rowOf(menu, "identify")));
     EXPECT_TRUE(showsShortcut(rowOf(menu, "quit")));
     input().key("Escape");
+}
+
+// The holder quits: within a few seconds the combination is Vantora's, the
+// menu's notice goes and the key quits Vantora.
+TEST_F(TakenHotKeyTest, ACombinationLetGoIsTakenBack)
+{
+    ASSERT_TRUE(waitUntil([&] { return app().stderrText().find("is held by another program") != std::string::npos; }, 5s));
+    holder_.reset();
+    const std::string back = "Vantora: hotkey Ctrl+Alt+Super+Q (X keycode 24) is Vantora's again.";
+    EXPECT_TRUE(waitUntil([&] { return app().stderrText().find(back) != std::string::npos; }, 5s)) << app().stderrText();
+    {
+        const OpenMenu menu = openTrayMenu();
+        EXPECT_FALSE(menuItem("hotKeysTaken")) << trayMenu().dump();
+        input().key("Escape");
+        ASSERT_TRUE(waitForMenuToClose(menu, 5s));
+    }
+    input().key("ctrl+alt+super+q");
+    const auto status = app().process().waitForExit(5s);
+    ASSERT_TRUE(status.has_value()) << "the taken-back key did not quit";
+    EXPECT_TRUE(status->exitedWith(0)) << status->describe();
 }
 
 TEST_F(TakenHotKeyTest, IdentifyWorksFromTheMenuAndItsHotKey)
@@ -447,9 +469,11 @@ TEST_F(UnavailableHotKeyTest, TheTakenAndTheUnavailableCombinationGetANoticeEach
     // The menu opens once the launch, hot keys included, is done.
     const auto lines = app().stderrLines();
     const auto logged = [&](const std::string& line) { return std::count(lines.begin(), lines.end(), line); };
-    EXPECT_EQ(logged("Vantora: hotkey registration failed (status=10, keyCode=34) \u2014 skipping; use the menu."), 1)
+    EXPECT_EQ(logged("Vantora: hotkey Ctrl+Alt+Super+I (X keycode 31) is held by another program; use the menu until it "
+                     "lets go."),
+              1)
         << app().stderrText();
-    EXPECT_EQ(logged("Vantora: hotkey registration failed (status=2, keyCode=12) \u2014 skipping; use the menu."), 1)
+    EXPECT_EQ(logged("Vantora: hotkey Ctrl+Alt+Super+Q (no X keycode) could not be set up (status=2); use the menu."), 1)
         << app().stderrText();
 }
 

@@ -3,7 +3,7 @@
 #include "base/Log.h"
 
 #include <QCoreApplication>
-#include <QKeySequence>
+#include <QStringList>
 
 #include <xcb/xcb.h>
 
@@ -45,6 +45,19 @@ constexpr std::uint8_t xkbMapNotify = 1;
 // server sends a repeat late.
 constexpr std::uint32_t repeatSlack = 1000;
 
+// How often a combination held by another program is tried again.
+constexpr int retryInterval = 2000;
+
+QString keycodeNames(const std::vector<xcb_keycode_t>& codes)
+{
+    if (codes.empty())
+        return QStringLiteral("no X keycode");
+    QStringList numbers;
+    for (const xcb_keycode_t code : codes)
+        numbers.append(QString::number(code));
+    return (codes.size() == 1 ? QStringLiteral("X keycode ") : QStringLiteral("X keycodes ")) + numbers.join(u", ");
+}
+
 } // namespace
 
 X11GlobalKeys::X11GlobalKeys(X11Connection x11)
@@ -57,6 +70,8 @@ X11GlobalKeys::X11GlobalKeys(X11Connection x11)
     mappingChanged_.setSingleShot(true);
     mappingChanged_.setInterval(0);
     QObject::connect(&mappingChanged_, &QTimer::timeout, &mappingChanged_, [this] { followKeyboardMapping(); });
+    retry_.setInterval(retryInterval);
+    QObject::connect(&retry_, &QTimer::timeout, &retry_, [this] { retryTaken(); });
 }
 
 X11GlobalKeys::~X11GlobalKeys()
@@ -109,6 +124,7 @@ GlobalKeys::Ref X11GlobalKeys::grab(QKeyCombination combination, std::uint32_t i
     const Ref ref = nextRef_++;
     grabs_.emplace(ref, std::move(grab));
     answer(ref);
+    followTaken();
     return ref;
 }
 
@@ -121,7 +137,8 @@ void X11GlobalKeys::answer(Ref ref)
             return;
         const int status = it->second.status;
         using Kind = Answer::Kind;
-        it->second.answered({status == 0 ? Kind::granted : status == XCB_ACCESS ? Kind::taken : Kind::failed, status});
+        it->second.answered({status == 0 ? Kind::granted : status == XCB_ACCESS ? Kind::taken : Kind::failed, status,
+                             keycodeNames(it->second.wanted)});
     });
 }
 
@@ -130,6 +147,7 @@ int X11GlobalKeys::take(Grab& grab)
     grab.modifiers = modifierMask(grab.combination.keyboardModifiers());
     const auto keysym = keysymOf(grab.combination.key());
     grab.keycodes = keysym ? keymap_.keycodesOrUsKey(*keysym) : std::vector<xcb_keycode_t>{};
+    grab.wanted = grab.keycodes;
     if (grab.keycodes.empty())
         return XCB_VALUE;
 
@@ -166,14 +184,31 @@ void X11GlobalKeys::followKeyboardMapping()
     readRepeat();
     for (auto& [ref, grab] : grabs_) {
         const int before = std::exchange(grab.status, take(grab));
-        if (grab.status != 0 && before == 0)
-            Log::write(QStringLiteral("hotkey %1 lost after a keyboard change (status=%2); use the menu.")
-                           .arg(QKeySequence(grab.combination).toString(QKeySequence::PortableText))
-                           .arg(grab.status));
         if (grab.status != before)
             answer(ref);
     }
     xcb_flush(x11_.connection);
+    followTaken();
+}
+
+void X11GlobalKeys::retryTaken()
+{
+    for (auto& [ref, grab] : grabs_) {
+        if (grab.status == XCB_ACCESS && (grab.status = take(grab)) != XCB_ACCESS)
+            answer(ref);
+    }
+    xcb_flush(x11_.connection);
+    followTaken();
+}
+
+void X11GlobalKeys::followTaken()
+{
+    const bool anyTaken = std::any_of(grabs_.begin(), grabs_.end(),
+                                      [](const auto& entry) { return entry.second.status == XCB_ACCESS; });
+    if (!anyTaken)
+        retry_.stop();
+    else if (!retry_.isActive())
+        retry_.start();
 }
 
 void X11GlobalKeys::readRepeat()
@@ -202,6 +237,7 @@ void X11GlobalKeys::release(Ref ref)
     ungrab(it->second);
     grabs_.erase(it);
     xcb_flush(x11_.connection);
+    followTaken();
 }
 
 bool X11GlobalKeys::isKeyboardMappingChange(const xcb_generic_event_t& event) const

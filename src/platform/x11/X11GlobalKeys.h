@@ -18,7 +18,9 @@ namespace vantora {
 // presses picked out of Qt's event stream by a native event filter, a held
 // key's repeats left out. Grabs follow the keyboard mapping: after a change
 // (a layout set after login, say) every combination is grabbed again on the
-// keys that now produce it.
+// keys that now produce it. X11 tells no one when a grab is let go, so a
+// combination another program holds is tried again every few seconds, and
+// only while one is held.
 class X11GlobalKeys final : public GlobalKeys, private QAbstractNativeEventFilter
 {
 public:
@@ -36,6 +38,8 @@ private:
         std::uint32_t id = 0;
         QKeyCombination combination;
         std::vector<xcb_keycode_t> keycodes;
+        // The keys the last attempt asked for, held or not.
+        std::vector<xcb_keycode_t> wanted;
         std::uint16_t modifiers = 0;
         Answered answered;
         // The status of the last attempt: 0 when it holds.
@@ -55,6 +59,9 @@ private:
     std::vector<std::uint16_t> lockVariants() const;
     // Tells the grab's owner what became of it, in a later turn of the loop.
     void answer(Ref ref);
+    void retryTaken();
+    // Runs the retries while a combination is held elsewhere, else stops them.
+    void followTaken();
 
     X11Connection x11_;
     X11Keymap keymap_;
@@ -68,6 +75,7 @@ private:
     std::uint8_t xkbFirstEvent_ = 0;
     // One regrab for a burst of mapping announcements.
     QTimer mappingChanged_;
+    QTimer retry_;
 };
 
 } // namespace vantora
