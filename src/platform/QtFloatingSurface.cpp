@@ -28,8 +28,9 @@ QtFloatingSurface::QtFloatingSurface(QWidget& content, const Screen& screen, boo
 void QtFloatingSurface::setFrame(const Rect& frame)
 {
     const QRect placed = screen_.toToolkit(frame).toRect();
-    if (content_.size() != placed.size())
-        content_.resize(placed.size());
+    // Even at the size it has: a widget never resized takes a size of its
+    // own when shown, and a new one is 640x480 already.
+    content_.resize(placed.size());
     content_.move(placed.topLeft());
 }
 

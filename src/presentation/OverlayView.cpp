@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
 
 namespace vantora {
@@ -21,23 +22,17 @@ constexpr double verticalPadding = 40;
 constexpr double cornerRadius = 28;
 constexpr double borderWidth = 3;
 constexpr double shadowRadius = 30;
+// Room kept between a shrunk card and the monitor's edges.
+constexpr double edgeMargin = 12;
+// Below this the text would no longer read.
+constexpr double smallestScale = 0.15;
 
-QFont font(double pixelSize, QFont::Weight weight)
+QFont cardFont(double pixelSize, QFont::Weight weight)
 {
     QFont f;
-    f.setPixelSize(int(pixelSize));
+    f.setPixelSize(std::max(1, int(pixelSize)));
     f.setWeight(weight);
     return f;
-}
-
-QFont titleFont()
-{
-    return font(titleSize, QFont::ExtraBold);
-}
-
-QFont subtitleFont()
-{
-    return font(subtitleSize, QFont::Medium);
 }
 
 QPainterPath roundedRect(const QRectF& r, double radius)
@@ -49,20 +44,20 @@ QPainterPath roundedRect(const QRectF& r, double radius)
 
 // A soft shadow around the card without an offscreen blur: rings of falling
 // opacity out to the blur radius, kept off the card so its colour stays true.
-void paintShadow(QPainter& p, const QRectF& card)
+void paintShadow(QPainter& p, const QRectF& card, double radius, double corner)
 {
     constexpr int rings = 15;
-    const double step = shadowRadius / rings;
+    const double step = radius / rings;
     QPainterPath outside;
-    outside.addRect(card.adjusted(-2 * shadowRadius, -2 * shadowRadius, 2 * shadowRadius, 2 * shadowRadius));
+    outside.addRect(card.adjusted(-2 * radius, -2 * radius, 2 * radius, 2 * radius));
     p.save();
-    p.setClipPath(outside.subtracted(roundedRect(card, cornerRadius)));
+    p.setClipPath(outside.subtracted(roundedRect(card, corner)));
     p.setPen(Qt::NoPen);
     for (int i = rings; i >= 1; --i) {
         const double spread = i * step;
-        const double weight = std::exp(-3.0 * (spread / shadowRadius) * (spread / shadowRadius));
+        const double weight = std::exp(-3.0 * (spread / radius) * (spread / radius));
         p.setBrush(QColor::fromRgbF(0, 0, 0, float(0.33 * weight / rings * 3.0)));
-        p.drawPath(roundedRect(card.adjusted(-spread, -spread, spread, spread), cornerRadius + spread));
+        p.drawPath(roundedRect(card.adjusted(-spread, -spread, spread, spread), corner + spread));
     }
     p.restore();
 }
@@ -78,14 +73,52 @@ OverlayView::OverlayView(QString title, QString subtitle, QColor accent, QWidget
     setAttribute(Qt::WA_TranslucentBackground);
 }
 
-QRectF OverlayView::cardRect(const QSizeF& viewSize) const
+OverlayView::Style OverlayView::styleAt(double scale)
 {
-    const QFontMetricsF titleMetrics(titleFont());
-    const QFontMetricsF subtitleMetrics(subtitleFont());
+    Style style;
+    style.scale = scale;
+    style.title = cardFont(titleSize * scale, QFont::ExtraBold);
+    style.subtitle = cardFont(subtitleSize * scale, QFont::Medium);
+    return style;
+}
+
+QSizeF OverlayView::cardSize(const Style& style) const
+{
+    const QFontMetricsF titleMetrics(style.title);
+    const QFontMetricsF subtitleMetrics(style.subtitle);
     const double contentWidth
         = std::max(titleMetrics.horizontalAdvance(title_), subtitleMetrics.horizontalAdvance(subtitle_));
-    const double contentHeight = titleMetrics.height() + lineSpacing + subtitleMetrics.height();
-    const QSizeF card(contentWidth + 2 * horizontalPadding, contentHeight + 2 * verticalPadding);
+    const double contentHeight = titleMetrics.height() + lineSpacing * style.scale + subtitleMetrics.height();
+    return {contentWidth + 2 * horizontalPadding * style.scale, contentHeight + 2 * verticalPadding * style.scale};
+}
+
+// Full size where it fits; else text and padding shrink together until the
+// card stands whole inside the view, however small the monitor.
+OverlayView::Style OverlayView::styleFor(const QSizeF& viewSize) const
+{
+    const QSizeF room(viewSize.width() - 2 * edgeMargin, viewSize.height() - 2 * edgeMargin);
+    Style style = styleAt(1);
+    const QSizeF natural = cardSize(style);
+    const double fit = std::min({1.0, room.width() / natural.width(), room.height() / natural.height()});
+    if (fit >= 1)
+        return style;
+    // Text does not shrink quite in proportion (hinting, whole pixel sizes).
+    for (double scale = std::max(fit, smallestScale);; scale *= 0.95) {
+        style = styleAt(scale);
+        const QSizeF size = cardSize(style);
+        if ((size.width() <= room.width() && size.height() <= room.height()) || scale <= smallestScale)
+            return style;
+    }
+}
+
+QRectF OverlayView::cardRect(const QSizeF& viewSize) const
+{
+    return cardRect(viewSize, styleFor(viewSize));
+}
+
+QRectF OverlayView::cardRect(const QSizeF& viewSize, const Style& style) const
+{
+    const QSizeF card = cardSize(style);
     return {QPointF((viewSize.width() - card.width()) / 2, (viewSize.height() - card.height()) / 2), card};
 }
 
@@ -95,8 +128,8 @@ void OverlayView::paintEvent(QPaintEvent* event)
     p.setCompositionMode(QPainter::CompositionMode_Source);
     p.fillRect(event->rect(), QColor::fromRgbF(0, 0, 0, 0.45f));
     p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    const QRectF card = cardRect(size());
-    const QImage& image = cardImage(card);
+    const Style style = styleFor(size());
+    const QImage& image = cardImage(cardRect(size(), style), style);
     p.drawImage(cardImageFor_.topLeft(), image);
 
     if (!frameShown_) {
@@ -106,11 +139,12 @@ void OverlayView::paintEvent(QPaintEvent* event)
     }
 }
 
-const QImage& OverlayView::cardImage(const QRectF& card)
+const QImage& OverlayView::cardImage(const QRectF& card, const Style& style)
 {
     // Whole pixels around the card and its shadow, so the card keeps the
     // place within a pixel that it has on screen.
-    const QRectF area = card.adjusted(-shadowRadius - 1, -shadowRadius - 1, shadowRadius + 1, shadowRadius + 1);
+    const double shadow = shadowRadius * style.scale + 1;
+    const QRectF area = card.adjusted(-shadow, -shadow, shadow, shadow);
     const QRectF aligned = QRectF(area.toAlignedRect());
     const double pixelRatio = surface_ ? surface_->pixelRatio() : devicePixelRatioF();
     if (aligned != cardImageFor_ || cardImage_.devicePixelRatio() != pixelRatio) {
@@ -120,39 +154,43 @@ const QImage& OverlayView::cardImage(const QRectF& card)
         QPainter p(&cardImage_);
         p.setRenderHint(QPainter::Antialiasing);
         p.translate(-aligned.topLeft());
-        paintCard(p, card);
+        paintCard(p, card, style);
         cardImageFor_ = aligned;
     }
     return cardImage_;
 }
 
-void OverlayView::paintCard(QPainter& p, const QRectF& card) const
+void OverlayView::paintCard(QPainter& p, const QRectF& card, const Style& style) const
 {
-    paintShadow(p, card);
+    const double corner = cornerRadius * style.scale;
+    paintShadow(p, card, shadowRadius * style.scale, corner);
 
     QColor fill = accent_;
     fill.setAlphaF(0.85f);
     p.setPen(Qt::NoPen);
     p.setBrush(fill);
-    p.drawPath(roundedRect(card, cornerRadius));
+    p.drawPath(roundedRect(card, corner));
 
     // The border lies wholly inside the card's edge.
-    const double inset = borderWidth / 2;
+    const double border = std::max(1.0, borderWidth * style.scale);
+    const double inset = border / 2;
     p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(QColor::fromRgbF(1, 1, 1, 0.4f), borderWidth));
-    p.drawPath(roundedRect(card.adjusted(inset, inset, -inset, -inset), cornerRadius - inset));
+    p.setPen(QPen(QColor::fromRgbF(1, 1, 1, 0.4f), border));
+    p.drawPath(roundedRect(card.adjusted(inset, inset, -inset, -inset), corner - inset));
 
-    const QFontMetricsF titleMetrics(titleFont());
-    const QFontMetricsF subtitleMetrics(subtitleFont());
-    const QRectF content = card.adjusted(horizontalPadding, verticalPadding, -horizontalPadding, -verticalPadding);
+    const QFontMetricsF titleMetrics(style.title);
+    const QFontMetricsF subtitleMetrics(style.subtitle);
+    const double horizontal = horizontalPadding * style.scale;
+    const double vertical = verticalPadding * style.scale;
+    const QRectF content = card.adjusted(horizontal, vertical, -horizontal, -vertical);
     const QRectF titleLine(content.left(), content.top(), content.width(), titleMetrics.height());
-    const QRectF subtitleLine(content.left(), titleLine.bottom() + lineSpacing, content.width(),
+    const QRectF subtitleLine(content.left(), titleLine.bottom() + lineSpacing * style.scale, content.width(),
                               subtitleMetrics.height());
 
-    p.setFont(titleFont());
+    p.setFont(style.title);
     p.setPen(Qt::white);
     p.drawText(titleLine, Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextDontClip, title_);
-    p.setFont(subtitleFont());
+    p.setFont(style.subtitle);
     p.setPen(QColor::fromRgbF(1, 1, 1, 0.85f));
     p.drawText(subtitleLine, Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextDontClip, subtitle_);
 }

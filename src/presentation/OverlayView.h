@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
 #include <QImage>
 #include <QString>
 #include <QWidget>
@@ -26,7 +27,8 @@ public:
     // outlive the view or be unset first.
     void setSurface(const FloatingSurface* surface) { surface_ = surface; }
 
-    // Where the card stands within a view of the given size.
+    // Where the card stands within a view of the given size: centred, and
+    // shrunk to stand whole inside a view too small for it.
     QRectF cardRect(const QSizeF& viewSize) const;
 
 Q_SIGNALS:
@@ -38,10 +40,21 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // The card's text and measures, at a scale of their full size.
+    struct Style
+    {
+        double scale = 1;
+        QFont title;
+        QFont subtitle;
+    };
+    static Style styleAt(double scale);
+    Style styleFor(const QSizeF& viewSize) const;
+    QSizeF cardSize(const Style& style) const;
+    QRectF cardRect(const QSizeF& viewSize, const Style& style) const;
     // The card with its shadow, drawn once: the view is painted whole when it
     // appears, and the event loop must not stand still meanwhile.
-    const QImage& cardImage(const QRectF& card);
-    void paintCard(QPainter& painter, const QRectF& card) const;
+    const QImage& cardImage(const QRectF& card, const Style& style);
+    void paintCard(QPainter& painter, const QRectF& card, const Style& style) const;
 
     const FloatingSurface* surface_ = nullptr;
     QString title_;

@@ -1,6 +1,7 @@
 #include "E2eTest.h"
 
 #include <algorithm>
+#include <fstream>
 #include <map>
 #include <sstream>
 #include <thread>
@@ -284,6 +285,78 @@ TEST_F(IdentifyTest, BothHalvesOfASplitMonitorGetACardAndABadge)
     expectCardsOnEveryMonitor(monitors);
     EXPECT_EQ(app().stderrText().find("has no usable identifier"), std::string::npos) << app().stderrText();
 }
+
+// A card whole on a monitor: its palette colour well inside every edge and
+// centred, large enough to read.
+::testing::AssertionResult wholeCardOn(const std::optional<CardSample>& card, const Rect& monitor, const Rgb& accent)
+{
+    if (!card)
+        return ::testing::AssertionFailure() << "no coloured card on " << monitor;
+    std::ostringstream seen;
+    seen << "card " << card->colour << " at " << card->bounds << " on " << monitor;
+    if (hueDistance(card->colour.hue(), accent.hue()) > 10)
+        return ::testing::AssertionFailure() << "hue differs: " << seen.str();
+    const Rect& b = card->bounds;
+    if (b.x < monitor.x + 4 || b.y < monitor.y + 4 || b.right() > monitor.right() - 4 || b.bottom() > monitor.bottom() - 4)
+        return ::testing::AssertionFailure() << "cut off by the monitor's edges: " << seen.str();
+    if (std::abs(b.x + b.width / 2 - monitor.centerX()) > 3 || std::abs(b.y + b.height / 2 - monitor.centerY()) > 3)
+        return ::testing::AssertionFailure() << "not centred: " << seen.str();
+    // Its full width where it fits, else at least half the monitor's.
+    if (b.width < std::min(monitor.width / 2, 500))
+        return ::testing::AssertionFailure() << "smaller than it needs to be: " << seen.str();
+    return ::testing::AssertionSuccess() << seen.str();
+}
+
+// Monitors too small for the full card: 640x480 and 320x240 at scale 1, and
+// a 1024x768 one at scale 2 (512x384 points). Each shows its card whole and
+// centred, next to a large monitor whose card keeps its full size.
+class SmallMonitorTest : public IdentifyTest, public ::testing::WithParamInterface<int>
+{
+};
+
+TEST_P(SmallMonitorTest, EveryMonitorShowsItsWholeCard)
+{
+    const int scale = GetParam();
+    const std::vector<MonitorPlacement> desk = scale == 1
+        ? std::vector<MonitorPlacement>{{1280, 1024, 0, 0}, {640, 480, 1280, 0}, {320, 240, 1920, 0}}
+        : std::vector<MonitorPlacement>{{2560, 1440, 0, 0}, {1024, 768, 2560, 0}};
+    startXorg(desk);
+    startDesktop({.compositor = true});
+    if (scale != 1) {
+        const TempDir dir("vantora-e2e-xrdb");
+        std::ofstream(dir.path() / "resources") << "Xft.dpi: " << 96 * scale << "\n";
+        SpawnOptions options;
+        options.args = {"-nocpp", "-merge", (dir.path() / "resources").string()};
+        options.env = display().environment();
+        ASSERT_TRUE(Process::run("xrdb", std::move(options)).exitedWith(0));
+    }
+    launchApp();
+    const auto monitors = screenOrder(x().monitors());
+    ASSERT_EQ(monitors.size(), desk.size());
+    ASSERT_TRUE(waitUntil([&] { return badges().size() == desk.size(); }, 5s));
+    chooseIdentify();
+    std::vector<WindowInfo> shown;
+    ASSERT_TRUE(waitUntil([&] { return (shown = overlays()).size() == desk.size(); }, 5s))
+        << shown.size() << " overlays on " << desk.size() << " monitors";
+    // All at once: the cards show for two seconds.
+    std::vector<std::optional<CardSample>> cards(monitors.size());
+    const auto allWhole = [&] {
+        bool all = true;
+        for (std::size_t i = 0; i < monitors.size(); ++i) {
+            const Rect& m = monitors[i].geometry;
+            if (!wholeCardOn(cards[i], m, cardPalette[i]))
+                cards[i] = findCard(x().grab(m), m);
+            all = all && wholeCardOn(cards[i], m, cardPalette[i]);
+        }
+        return all;
+    };
+    waitUntil(allWhole, 3s, 100ms);
+    for (std::size_t i = 0; i < monitors.size(); ++i)
+        EXPECT_TRUE(wholeCardOn(cards[i], monitors[i].geometry, cardPalette[i])) << monitors[i].name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Scale, SmallMonitorTest, ::testing::Values(1, 2),
+                         [](const ::testing::TestParamInfo<int>& info) { return "x" + std::to_string(info.param); });
 
 // The first identify after the launch, pressed right after a move of the
 // pointer (the badges are still animating, as they are when a hand has just

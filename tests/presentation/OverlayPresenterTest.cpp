@@ -389,5 +389,25 @@ TEST(OverlayView, PaintsTheCardOverTheScrim)
     EXPECT_TRUE(white);
 }
 
+// Monitors too small for the full card, down to 320x240 points: the card
+// shrinks to stand whole inside, centred; where it fits it keeps its size.
+TEST(OverlayView, TheCardShrinksToFitSmallMonitors)
+{
+    OverlayView view(QStringLiteral("DELL U2419H + Projector"), QString::fromUtf8("ID 5  •  1920×1080"),
+                     OverlayPresenter::palette()[0]);
+    const QSizeF full = view.cardRect(QSizeF(3840, 2160)).size();
+    EXPECT_EQ(view.cardRect(QSizeF(2560, 1440)).size(), full) << "shrunk where it fits";
+    for (const QSizeF monitor : {QSizeF(1024, 768), QSizeF(640, 480), QSizeF(512, 384), QSizeF(320, 240),
+                                 QSizeF(240, 320)}) {
+        SCOPED_TRACE(std::to_string(int(monitor.width())) + "x" + std::to_string(int(monitor.height())));
+        const QRectF card = view.cardRect(monitor);
+        EXPECT_TRUE(QRectF(QPointF(), monitor).adjusted(4, 4, -4, -4).contains(card))
+            << card.x() << "," << card.y() << " " << card.width() << "x" << card.height();
+        EXPECT_NEAR(card.center().x(), monitor.width() / 2, 0.5);
+        EXPECT_NEAR(card.center().y(), monitor.height() / 2, 0.5);
+        EXPECT_GT(card.width(), monitor.width() / 2) << "shrunk more than it needed";
+    }
+}
+
 } // namespace
 } // namespace vantora
