@@ -41,6 +41,9 @@ public:
     virtual std::optional<std::uint32_t> displayNumber() const = 0;
     virtual DisplayNumbers numbers() const = 0;
     virtual Rect frame() const = 0;
+    // All of the global space the display shows: beyond its frame only where
+    // mirrored outputs of different sizes show it together.
+    virtual Rect reach() const { return frame(); }
     // The frame without panels and docks that the desktop reserves.
     virtual Rect visibleFrame() const = 0;
     // The toolkit screen that windows for this display are placed on; null

@@ -179,12 +179,12 @@ void DisplayLabeler::applyMouse(Point p, bool capture)
     Rect hereFrame;
     Rect all = Rect::null();
     for (const ScreenPtr& screen : screens) {
-        const Rect frame = screen->frame();
-        if (!here && frame.contains(p)) {
+        const Rect reach = screen->reach();
+        if (!here && reach.contains(p)) {
             here = screen.get();
-            hereFrame = frame;
+            hereFrame = screen->frame();
         }
-        all = all.united(frame);
+        all = all.united(reach);
     }
     const std::optional<QString> hereName = here ? std::optional<QString>(here->name()) : std::nullopt;
     const Point corners[] = {{all.minX(), all.minY()}, {all.minX(), all.maxY()},
@@ -193,13 +193,14 @@ void DisplayLabeler::applyMouse(Point p, bool capture)
     for (const auto& window : windows_) {
         window->setIgnoresMouseEvents(!capture && !isMoving());
 
-        const Rect frame = window->info().screen()->frame();
-        const bool isHere = here && hereFrame == frame;
-        const double d = frame.distanceTo(p);
-        double reach = 0;
+        const Screen& screen = *window->info().screen();
+        const bool isHere = here && hereFrame == screen.frame();
+        const Rect shown = screen.reach();
+        const double d = shown.distanceTo(p);
+        double farthest = 0;
         for (const Point& corner : corners)
-            reach = std::max(reach, frame.distanceTo(corner));
-        const double fill = reach > 0 ? std::min(1.0, d / reach) : 0.0;
+            farthest = std::max(farthest, shown.distanceTo(corner));
+        const double fill = farthest > 0 ? std::min(1.0, d / farthest) : 0.0;
 
         if (isHere)
             window->model().update(true, std::nullopt, fill, std::nullopt);

@@ -358,6 +358,49 @@ TEST_P(SmallMonitorTest, EveryMonitorShowsItsWholeCard)
 INSTANTIATE_TEST_SUITE_P(Scale, SmallMonitorTest, ::testing::Values(1, 2),
                          [](const ::testing::TestParamInfo<int>& info) { return "x" + std::to_string(info.param); });
 
+// A projector mirroring the top-left 1024x768 of a 1280x1024 monitor, beside
+// a third: one badge and one card for the two, named after both, the card
+// whole on the area both show; with the pointer where only the larger one
+// shows, that badge is the lit one and the other names both.
+TEST_F(IdentifyTest, MirroredOutputsGetOneBadgeAndOneCardNamingBoth)
+{
+    startXorg({{1280, 1024, 0, 0}, {1024, 768, 0, 0}, {800, 600, 1280, 0}});
+    startDesktop();
+    launchApp();
+    std::vector<WindowInfo> found;
+    ASSERT_TRUE(waitUntil([&] { return (found = badges()).size() == 2; }, 5s)) << found.size() << " badges";
+
+    input().moveTo(1200, 900);
+    nlohmann::json seen;
+    const auto litMirror = [&] {
+        seen = hook().ask("badges")["badges"];
+        bool mirror = false, other = false;
+        for (const nlohmann::json& b : seen) {
+            if (b["display"] == "DUMMY0 + DUMMY1")
+                mirror = b["here"] == true && b["arrow"] == false;
+            else
+                other = b["here"] == false && b["pointerOn"] == "DUMMY0 + DUMMY1";
+        }
+        return mirror && other;
+    };
+    EXPECT_TRUE(waitUntil(litMirror, 3s)) << seen.dump();
+    const std::optional<WindowInfo> badge = settledBadgeOn({0, 0, 1024, 768});
+    ASSERT_TRUE(badge.has_value());
+    const Rgb pill = x().grab({badge->geometry.x + 5, badge->geometry.y + 16, 6, 8}).dominant();
+    EXPECT_TRUE(pill.chroma() >= 150 && hueDistance(pill.hue(), Rgb{255, 128, 0}.hue()) <= 12)
+        << "the mirrored monitors' badge is not lit: " << pill;
+
+    chooseIdentify();
+    ASSERT_TRUE(waitUntil([&] { return (found = overlays()).size() == 2; }, 5s)) << found.size() << " overlays";
+    const nlohmann::json described = hook().ask("overlays");
+    EXPECT_EQ(described["overlays"][0]["title"], "DUMMY0 + DUMMY1") << described.dump();
+    const Rect common{0, 0, 1024, 768};
+    std::optional<CardSample> card;
+    EXPECT_TRUE(waitUntil([&] { return bool(wholeCardOn(card = findCard(x().grab(common), common), common, cardPalette[0])); }, 3s,
+                          50ms))
+        << wholeCardOn(card, common, cardPalette[0]);
+}
+
 // The first identify after the launch, pressed right after a move of the
 // pointer (the badges are still animating, as they are when a hand has just
 // left the mouse) and sampled every few milliseconds: every overlay is

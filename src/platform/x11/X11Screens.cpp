@@ -1,6 +1,7 @@
 #include "platform/x11/X11Screens.h"
 
 #include "platform/Edid.h"
+#include "platform/MirroredScreen.h"
 #include "platform/QtFloatingSurface.h"
 #include "platform/WorkArea.h"
 #include "platform/x11/X11FloatingSurface.h"
@@ -258,6 +259,7 @@ X11Screens::Layout X11Screens::build() const
                                                              layout.desk->frame(i), layout.desk->fromDevice(i, free),
                                                              layout.desk, x11_));
     }
+    layout.screens = MirroredScreen::merge(layout.screens);
     return layout;
 }
 
