@@ -21,8 +21,14 @@ public:
     // Valid until the next change; read it afresh rather than keep it.
     virtual const std::vector<ScreenPtr>& screens() const = 0;
 
+    // Whether what lies below a floating surface shows through its
+    // translucent pixels (a compositor blends them); where it does not, they
+    // show black, and surfaces are better cut to their shapes.
+    virtual bool blends() const { return true; }
+
 Q_SIGNALS:
     void screensChanged();
+    void blendingChanged();
 };
 
 } // namespace vantora

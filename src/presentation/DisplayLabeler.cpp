@@ -31,6 +31,10 @@ DisplayLabeler::DisplayLabeler(const ScreenList& screens, PointerSource& pointer
             self->applyMouse(p, capture);
     });
     connect(&pointer_, &PointerSource::abilitiesChanged, this, &DisplayLabeler::abilitiesChanged);
+    connect(&screens_, &ScreenList::blendingChanged, this, [this] {
+        for (const auto& window : windows_)
+            window->setShaped(!screens_.blends());
+    });
 }
 
 DisplayLabeler::~DisplayLabeler() = default;
@@ -124,6 +128,7 @@ void DisplayLabeler::rebuild()
             continue;
         auto window = std::make_unique<LabelWindow>(std::move(*info), compact, defaults_, theme_, clock_, pointer);
         window->setContextMenu(contextMenu_);
+        window->setShaped(!screens_.blends());
         connect(window.get(), &LabelWindow::dragFinished, this, &DisplayLabeler::badgeDragged);
         windows_.push_back(std::move(window));
     }

@@ -653,6 +653,13 @@ const QImage& LabelView::background()
     return background_;
 }
 
+QRegion LabelView::pillShape(QSize size)
+{
+    QPainterPath pill;
+    pill.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)), pillRadius, pillRadius);
+    return QRegion(pill.toFillPolygon().toPolygon());
+}
+
 void LabelView::makeMasks()
 {
     const QRectF pill(QPointF(0, 0), QSizeF(size_));

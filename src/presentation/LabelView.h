@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QList>
 #include <QRect>
+#include <QRegion>
 #include <QSize>
 #include <QString>
 #include <QWidget>
@@ -61,6 +62,8 @@ public:
     bool showsPointer() const { return showsPointer_; }
 
     QSize fittingSize() const { return fittingSize_; }
+    // The pill's outline at a size, for windows cut to it.
+    static QRegion pillShape(QSize size);
     QSize sizeHint() const override { return fittingSize_; }
     QSize minimumSizeHint() const override { return fittingSize_; }
 

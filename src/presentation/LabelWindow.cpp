@@ -86,6 +86,15 @@ void LabelWindow::orderFront()
     surface_->show();
 }
 
+void LabelWindow::setShaped(bool shaped)
+{
+    shaped_ = shaped;
+    if (shaped)
+        setMask(LabelView::pillShape(size()));
+    else
+        clearMask();
+}
+
 void LabelWindow::setFrameOrigin(Point origin)
 {
     frame_.x = origin.x;
@@ -105,6 +114,8 @@ void LabelWindow::followViewSize(QSize size)
     frame_.width = size.width();
     frame_.height = size.height();
     setFixedSize(size);
+    if (shaped_)
+        setMask(LabelView::pillShape(size));
     setFrameOrigin({x, top - size.height()});
 }
 

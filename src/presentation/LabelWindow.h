@@ -52,6 +52,9 @@ public:
     // Shows the badge in front of everything, without activating the program.
     void orderFront();
 
+    // Cut to the pill, for desktops where translucent corners show black.
+    void setShaped(bool shaped);
+
     bool ignoresMouseEvents() const { return ignoresMouseEvents_; }
     void setIgnoresMouseEvents(bool ignore);
 
@@ -96,6 +99,7 @@ private:
     QPointer<QMenu> contextMenu_;
     bool ignoresMouseEvents_ = true;
     bool dragsWithoutKey_ = false;
+    bool shaped_ = false;
     // The pointer's offset from the window's origin while a drag runs.
     std::optional<Point> dragGrab_;
 };

@@ -46,11 +46,12 @@ void OverlayPresenter::flash()
     windows_.clear();
 
     const auto screens = screens_.screens();
+    const auto look = screens_.blends() ? OverlayWindow::Look::dimmed : OverlayWindow::Look::cardAlone;
     for (std::size_t i = 0; i < screens.size(); ++i) {
         const auto info = DisplayInfo::make(screens[i]);
         if (!info)
             continue; // the palette slot of a skipped screen is not reused
-        windows_.push_back(std::make_unique<OverlayWindow>(*info, palette()[i % palette().size()]));
+        windows_.push_back(std::make_unique<OverlayWindow>(*info, palette()[i % palette().size()], look));
     }
     showNext();
 

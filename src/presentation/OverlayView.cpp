@@ -122,8 +122,30 @@ QRectF OverlayView::cardRect(const QSizeF& viewSize, const Style& style) const
     return {QPointF((viewSize.width() - card.width()) / 2, (viewSize.height() - card.height()) / 2), card};
 }
 
+void OverlayView::showCardAlone(const QSizeF& monitorSize)
+{
+    aloneOn_ = monitorSize;
+    update();
+}
+
+QRegion OverlayView::cardShape() const
+{
+    if (!aloneOn_)
+        return QRegion(rect());
+    const Style style = styleFor(*aloneOn_);
+    const QRectF card(QPointF(), cardRect(*aloneOn_, style).toAlignedRect().size());
+    return QRegion(roundedRect(card, cornerRadius * style.scale).toFillPolygon().toPolygon());
+}
+
 void OverlayView::paintEvent(QPaintEvent* event)
 {
+    if (aloneOn_) {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        paintCard(p, QRectF(rect()), styleFor(*aloneOn_), /*shadow=*/false);
+        announceFirstFrame();
+        return;
+    }
     QPainter p(this);
     p.setCompositionMode(QPainter::CompositionMode_Source);
     p.fillRect(event->rect(), QColor::fromRgbF(0, 0, 0, 0.45f));
@@ -131,7 +153,11 @@ void OverlayView::paintEvent(QPaintEvent* event)
     const Style style = styleFor(size());
     const QImage& image = cardImage(cardRect(size(), style), style);
     p.drawImage(cardImageFor_.topLeft(), image);
+    announceFirstFrame();
+}
 
+void OverlayView::announceFirstFrame()
+{
     if (!frameShown_) {
         frameShown_ = true;
         // Queued: the frame is sent to the display after this returns.
@@ -154,19 +180,25 @@ const QImage& OverlayView::cardImage(const QRectF& card, const Style& style)
         QPainter p(&cardImage_);
         p.setRenderHint(QPainter::Antialiasing);
         p.translate(-aligned.topLeft());
-        paintCard(p, card, style);
+        paintCard(p, card, style, /*shadow=*/true);
         cardImageFor_ = aligned;
     }
     return cardImage_;
 }
 
-void OverlayView::paintCard(QPainter& p, const QRectF& card, const Style& style) const
+void OverlayView::paintCard(QPainter& p, const QRectF& card, const Style& style, bool shadow) const
 {
     const double corner = cornerRadius * style.scale;
-    paintShadow(p, card, shadowRadius * style.scale, corner);
+    if (shadow)
+        paintShadow(p, card, shadowRadius * style.scale, corner);
 
+    // Translucent over the scrim; alone, where nothing below shows through,
+    // opaque in the tone it has over the scrim.
     QColor fill = accent_;
-    fill.setAlphaF(0.85f);
+    if (shadow)
+        fill.setAlphaF(0.85f);
+    else
+        fill = QColor::fromRgbF(0.85f * fill.redF(), 0.85f * fill.greenF(), 0.85f * fill.blueF());
     p.setPen(Qt::NoPen);
     p.setBrush(fill);
     p.drawPath(roundedRect(card, corner));

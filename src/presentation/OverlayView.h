@@ -3,8 +3,11 @@
 #include <QColor>
 #include <QFont>
 #include <QImage>
+#include <QRegion>
 #include <QString>
 #include <QWidget>
+
+#include <optional>
 
 namespace vantora {
 
@@ -31,6 +34,12 @@ public:
     // shrunk to stand whole inside a view too small for it.
     QRectF cardRect(const QSizeF& viewSize) const;
 
+    // The view as the card alone, sized as on a monitor of the given size:
+    // for desktops where nothing blends, so that no scrim or shadow would
+    // show as black. The view is then to be sized and cut to cardShape().
+    void showCardAlone(const QSizeF& monitorSize);
+    QRegion cardShape() const;
+
 Q_SIGNALS:
     // Once, when the first frame has been painted and sent to the display:
     // from then on what the view shows is on screen.
@@ -54,7 +63,8 @@ private:
     // The card with its shadow, drawn once: the view is painted whole when it
     // appears, and the event loop must not stand still meanwhile.
     const QImage& cardImage(const QRectF& card, const Style& style);
-    void paintCard(QPainter& painter, const QRectF& card, const Style& style) const;
+    void paintCard(QPainter& painter, const QRectF& card, const Style& style, bool shadow) const;
+    void announceFirstFrame();
 
     const FloatingSurface* surface_ = nullptr;
     QString title_;
@@ -62,6 +72,8 @@ private:
     QColor accent_;
     QImage cardImage_;
     QRectF cardImageFor_;
+    // Set when the view is the card alone, sized for a monitor of this size.
+    std::optional<QSizeF> aloneOn_;
     bool frameShown_ = false;
 };
 

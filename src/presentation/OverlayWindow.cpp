@@ -7,7 +7,7 @@
 
 namespace vantora {
 
-OverlayWindow::OverlayWindow(const DisplayInfo& info, const QColor& accent)
+OverlayWindow::OverlayWindow(const DisplayInfo& info, const QColor& accent, Look look)
 {
     const auto lines = info.overlayLines();
     view_ = new OverlayView(lines.title, lines.subtitle, accent, this);
@@ -20,7 +20,19 @@ OverlayWindow::OverlayWindow(const DisplayInfo& info, const QColor& accent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(view_);
 
-    surface_->setFrame(screen_->frame());
+    const Rect display = screen_->frame();
+    if (look == Look::dimmed) {
+        surface_->setFrame(display);
+    } else {
+        const QSizeF monitor(display.width, display.height);
+        view_->showCardAlone(monitor);
+        // In whole points, so the shape and the window agree; global space
+        // has y up.
+        const QRect card = view_->cardRect(monitor).toAlignedRect();
+        surface_->setFrame({display.minX() + card.x(), display.maxY() - card.y() - card.height(), double(card.width()),
+                            double(card.height())});
+        setMask(view_->cardShape());
+    }
     surface_->setOpacity(0);
 }
 

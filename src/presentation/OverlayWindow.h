@@ -13,13 +13,16 @@ class FloatingSurface;
 class OverlayView;
 
 // One identify overlay: a click-through window over the whole frame of its
-// display, fully transparent and off screen when made.
+// display, fully transparent and off screen when made. Where the desktop does
+// not blend windows, only the card: a window of its size, cut to its shape.
 class OverlayWindow : public QWidget
 {
     Q_OBJECT
 
 public:
-    OverlayWindow(const DisplayInfo& info, const QColor& accent);
+    enum class Look { dimmed, cardAlone };
+
+    OverlayWindow(const DisplayInfo& info, const QColor& accent, Look look = Look::dimmed);
 
     ~OverlayWindow() override;
 

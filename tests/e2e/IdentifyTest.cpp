@@ -90,8 +90,14 @@ protected:
             << found.size() << " overlays on " << monitors.size() << " monitors";
         for (std::size_t i = 0; i < monitors.size(); ++i) {
             const Rect& m = monitors[i].geometry;
-            EXPECT_EQ(std::count_if(found.begin(), found.end(), [&](const WindowInfo& w) { return w.geometry == m; }), 1)
-                << "one overlay covering " << monitors[i].name;
+            // Covering it, or where nothing blends the card's own window, in its middle.
+            EXPECT_EQ(std::count_if(found.begin(), found.end(),
+                                    [&](const WindowInfo& w) {
+                                        return std::abs(w.geometry.centerX() - m.centerX()) <= 1
+                                            && std::abs(w.geometry.centerY() - m.centerY()) <= 1;
+                                    }),
+                      1)
+                << "one overlay on " << monitors[i].name;
             std::optional<CardSample> card;
             waitUntil(
                 [&] {
@@ -399,6 +405,73 @@ TEST_F(IdentifyTest, MirroredOutputsGetOneBadgeAndOneCardNamingBoth)
     EXPECT_TRUE(waitUntil([&] { return bool(wholeCardOn(card = findCard(x().grab(common), common), common, cardPalette[0])); }, 3s,
                           50ms))
         << wholeCardOn(card, common, cardPalette[0]);
+}
+
+// On a grey desktop without a compositor nothing blends: Identify leaves the
+// desktop as it is around a card window of its own, corners cut, and badges
+// are cut to their pills, so no black shows anywhere. A compositor started
+// meanwhile brings the dimmed look and blended corners back; stopped again,
+// the badges are cut once more.
+TEST_F(IdentifyTest, WithoutACompositorOnlyTheCardShowsAndBadgesAreCutToTheirPills)
+{
+    startXorg({{1280, 1024, 0, 0}});
+    startDesktop();
+    {
+        SpawnOptions options;
+        options.args = {"-solid", "#808080"};
+        options.env = display().environment();
+        ASSERT_TRUE(Process::run("xsetroot", std::move(options)).exitedWith(0));
+    }
+    const auto isGrey = [&](const Rgb& c) { return std::abs(c.r - 128) + std::abs(c.g - 128) + std::abs(c.b - 128) <= 12; };
+    launchApp();
+    const Rect m{0, 0, 1280, 1024};
+    input().moveTo(640, 700);
+    std::optional<WindowInfo> badge;
+    ASSERT_TRUE(waitUntil([&] { return (badge = settledBadgeOn(m)).has_value(); }, 5s));
+    const auto cornerOf = [&](const Rect& g) { return x().pixel(g.x, g.y); };
+    EXPECT_TRUE(waitUntil([&] { return isGrey(cornerOf(badge->geometry)); }, 3s))
+        << "the badge's corner shows " << cornerOf(badge->geometry);
+
+    const auto identify = [&](bool dimmed) {
+        chooseIdentify();
+        std::vector<WindowInfo> shown;
+        ASSERT_TRUE(waitUntil([&] { return (shown = overlays()).size() == 1; }, 5s));
+        std::optional<CardSample> card;
+        EXPECT_TRUE(waitUntil([&] { return bool(cardMatches(card = findCard(x().grab(cardArea(m)), cardArea(m)), m, cardPalette[0])); },
+                              3s, 50ms))
+            << cardMatches(card, m, cardPalette[0]);
+        const auto [sx, sy] = scrimPoint(m);
+        const Rgb scrim = x().pixel(sx, sy);
+        if (dimmed) {
+            EXPECT_EQ(shown.front().geometry, m);
+            EXPECT_LE(scrim.brightness(), 90) << "no dimmed desktop: " << scrim;
+        } else {
+            EXPECT_LT(shown.front().geometry.width, m.width / 2) << shown.front();
+            EXPECT_TRUE(isGrey(scrim)) << "the desktop around the card shows " << scrim;
+            EXPECT_TRUE(isGrey(cornerOf(shown.front().geometry))) << "the card's corner shows " << cornerOf(shown.front().geometry);
+        }
+        ASSERT_TRUE(waitUntil([&] { return overlays().empty(); }, 5s));
+    };
+    identify(false);
+
+    std::optional<Process> compositor;
+    {
+        SpawnOptions options;
+        options.env = display().environment();
+        compositor.emplace("xcompmgr", std::move(options));
+    }
+    ASSERT_TRUE(waitUntil([&] { return x().selectionOwner("_NET_WM_CM_S0").has_value(); }, 5s));
+    identify(true);
+    // Blended: a corner shows the desktop through the pill's transparent
+    // corner, unlike a cut one, the same grey. Both are grey; black is what
+    // must never show.
+    EXPECT_TRUE(waitUntil([&] { return isGrey(cornerOf(badge->geometry)); }, 3s)) << cornerOf(badge->geometry);
+
+    compositor->stop();
+    ASSERT_TRUE(waitUntil([&] { return !x().selectionOwner("_NET_WM_CM_S0").has_value(); }, 5s));
+    EXPECT_TRUE(waitUntil([&] { return isGrey(cornerOf(badge->geometry)); }, 3s))
+        << "after the compositor stopped the badge's corner shows " << cornerOf(badge->geometry);
+    identify(false);
 }
 
 // The first identify after the launch, pressed right after a move of the

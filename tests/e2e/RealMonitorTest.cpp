@@ -57,8 +57,11 @@ TEST_F(RealMonitorTest, CardsAreNamedFromTheEdidAndABadgeKeepsItsPlaceWhenItsMon
             titles[overlay["window"].get<std::uint32_t>()] = overlay["title"];
     }
     for (const auto& [name, title] : {std::pair<std::string, std::string>{"DUMMY1", "iMac"}, {"DUMMY2", "S2418H/HX"}}) {
-        const auto card = std::find_if(shown.begin(), shown.end(), [&](const WindowInfo& w) { return w.geometry == monitor(name); });
-        ASSERT_NE(card, shown.end()) << "no overlay covering " << name;
+        const Rect m = monitor(name);
+        const auto card = std::find_if(shown.begin(), shown.end(), [&](const WindowInfo& w) {
+            return std::abs(w.geometry.centerX() - m.centerX()) <= 1 && std::abs(w.geometry.centerY() - m.centerY()) <= 1;
+        });
+        ASSERT_NE(card, shown.end()) << "no overlay on " << name;
         EXPECT_EQ(titles[card->id], title) << "the card on " << name << "; the program says " << described.dump();
     }
 

@@ -4,6 +4,7 @@
 #include "platform/MirroredScreen.h"
 #include "platform/QtFloatingSurface.h"
 #include "platform/WorkArea.h"
+#include "platform/x11/X11CompositorWatch.h"
 #include "platform/x11/X11FloatingSurface.h"
 #include "platform/x11/X11Reply.h"
 #include "platform/x11/X11WorkArea.h"
@@ -164,7 +165,9 @@ X11Screens::X11Screens(std::optional<X11Connection> x11, QObject* parent)
     : ScreenList(parent)
     , x11_(x11)
     , workArea_(std::make_unique<X11WorkArea>())
+    , compositor_(std::make_unique<X11CompositorWatch>())
 {
+    connect(compositor_.get(), &X11CompositorWatch::changed, this, &ScreenList::blendingChanged);
 
     // One announcement per burst: a rearrangement arrives as several screen
     // events, spread over a few event-loop turns.
@@ -202,6 +205,11 @@ void X11Screens::scheduleChange()
     // before the coalesced signal arrives.
     cache_.reset();
     coalesce_.start();
+}
+
+bool X11Screens::blends() const
+{
+    return compositor_->running();
 }
 
 const std::vector<ScreenPtr>& X11Screens::screens() const

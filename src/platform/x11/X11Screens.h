@@ -13,6 +13,7 @@ class QScreen;
 
 namespace vantora {
 
+class X11CompositorWatch;
 class X11WorkArea;
 
 // The screen list of an X11 session: Qt's screens, primary first, each with
@@ -28,6 +29,7 @@ public:
     ~X11Screens() override;
 
     const std::vector<ScreenPtr>& screens() const override;
+    bool blends() const override;
     // The desk as the screens are laid out now.
     const DeskSpace& desk() const;
 
@@ -47,6 +49,7 @@ private:
     std::optional<X11Connection> x11_;
 
     std::unique_ptr<X11WorkArea> workArea_;
+    std::unique_ptr<X11CompositorWatch> compositor_;
     QTimer coalesce_;
     // Rebuilt lazily after a change, so that pointer samples never wait on
     // the X server for EDID.
