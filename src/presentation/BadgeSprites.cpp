@@ -46,6 +46,19 @@ QImage BadgeSprites::blank(QSizeF size) const
     return image;
 }
 
+QImage BadgeSprites::painted(QSizeF size, const std::function<void(QPainter&)>& paint) const
+{
+    QImage image = blank(size);
+    {
+        QPainter p(&image);
+        paint(p);
+    }
+    // A painted image keeps its paint engine (some kilobytes, more than the
+    // pixels of a sprite) as long as it lives: hundreds of sprites keep only
+    // a copy of their pixels.
+    return image.copy();
+}
+
 int BadgeSprites::arrowStep(double angle)
 {
     if (!std::isfinite(angle))
@@ -59,38 +72,33 @@ const QImage& BadgeSprites::arrow(int step)
 {
     QImage& image = arrows_[std::size_t(step) % arrowSteps];
     if (image.isNull()) {
-        image = blank(glyphFrame_);
-        QPainter p(&image);
-        p.setRenderHint(QPainter::Antialiasing);
-        // Screen rotation is clockwise for positive degrees, the angle
-        // counter-clockwise from the right; the glyph points up to begin with.
-        const double angle = 2 * std::numbers::pi * step / arrowSteps;
-        const QPointF centre(glyphFrame_.width() / 2, glyphFrame_.height() / 2);
-        p.translate(centre);
-        p.rotate((std::numbers::pi / 2 - angle) * 180 / std::numbers::pi);
-        p.translate(-centre);
-        p.fillPath(arrowOutline_, Qt::white);
+        image = painted(glyphFrame_, [&](QPainter& p) {
+            p.setRenderHint(QPainter::Antialiasing);
+            // Screen rotation is clockwise for positive degrees, the angle
+            // counter-clockwise from the right; the glyph points up to begin
+            // with.
+            const double angle = 2 * std::numbers::pi * step / arrowSteps;
+            const QPointF centre(glyphFrame_.width() / 2, glyphFrame_.height() / 2);
+            p.translate(centre);
+            p.rotate((std::numbers::pi / 2 - angle) * 180 / std::numbers::pi);
+            p.translate(-centre);
+            p.fillPath(arrowOutline_, Qt::white);
+        });
     }
     return image;
 }
 
 const QImage& BadgeSprites::cursor()
 {
-    if (cursor_.isNull()) {
-        cursor_ = blank(glyphFrame_);
-        QPainter p(&cursor_);
-        Glyphs::cursorClick(p, glyphBox_, Qt::white);
-    }
+    if (cursor_.isNull())
+        cursor_ = painted(glyphFrame_, [&](QPainter& p) { Glyphs::cursorClick(p, glyphBox_, Qt::white); });
     return cursor_;
 }
 
 const QImage& BadgeSprites::monitor()
 {
-    if (monitor_.isNull()) {
-        monitor_ = blank(glyphFrame_);
-        QPainter p(&monitor_);
-        Glyphs::monitor(p, glyphBox_, Qt::white);
-    }
+    if (monitor_.isNull())
+        monitor_ = painted(glyphFrame_, [&](QPainter& p) { Glyphs::monitor(p, glyphBox_, Qt::white); });
     return monitor_;
 }
 
@@ -112,10 +120,10 @@ const QImage& BadgeSprites::fill(int step)
         fills_.resize(std::size_t(fillStep(1)) + 1);
     QImage& image = fills_[std::size_t(std::clamp(step, 0, int(fills_.size()) - 1))];
     if (image.isNull() && step > 0) {
-        image = blank(barSize_);
-        QPainter p(&image);
-        p.setRenderHint(QPainter::Antialiasing);
-        DistanceBar{fillOf(step), active_, barSize_.width(), barSize_.height()}.paintFill(p, QPointF(0, 0));
+        image = painted(barSize_, [&](QPainter& p) {
+            p.setRenderHint(QPainter::Antialiasing);
+            DistanceBar{fillOf(step), active_, barSize_.width(), barSize_.height()}.paintFill(p, QPointF(0, 0));
+        });
     }
     return image;
 }
@@ -123,10 +131,10 @@ const QImage& BadgeSprites::fill(int step)
 const QImage& BadgeSprites::track()
 {
     if (track_.isNull()) {
-        track_ = blank(barSize_);
-        QPainter p(&track_);
-        p.setRenderHint(QPainter::Antialiasing);
-        DistanceBar{0, {}, barSize_.width(), barSize_.height()}.paintTrack(p, QPointF(0, 0));
+        track_ = painted(barSize_, [&](QPainter& p) {
+            p.setRenderHint(QPainter::Antialiasing);
+            DistanceBar{0, {}, barSize_.width(), barSize_.height()}.paintTrack(p, QPointF(0, 0));
+        });
     }
     return track_;
 }
@@ -134,10 +142,10 @@ const QImage& BadgeSprites::track()
 const QImage& BadgeSprites::rim()
 {
     if (rim_.isNull()) {
-        rim_ = blank(barSize_);
-        QPainter p(&rim_);
-        p.setRenderHint(QPainter::Antialiasing);
-        DistanceBar{0, {}, barSize_.width(), barSize_.height()}.paintRim(p, QPointF(0, 0));
+        rim_ = painted(barSize_, [&](QPainter& p) {
+            p.setRenderHint(QPainter::Antialiasing);
+            DistanceBar{0, {}, barSize_.width(), barSize_.height()}.paintRim(p, QPointF(0, 0));
+        });
     }
     return rim_;
 }

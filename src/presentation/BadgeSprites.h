@@ -6,7 +6,10 @@
 #include <QRectF>
 #include <QSizeF>
 
+#include <functional>
 #include <vector>
+
+class QPainter;
 
 namespace vantora {
 
@@ -49,6 +52,7 @@ public:
 
 private:
     QImage blank(QSizeF size) const;
+    QImage painted(QSizeF size, const std::function<void(QPainter&)>& paint) const;
 
     const QSizeF glyphFrame_;
     const QRectF glyphBox_;

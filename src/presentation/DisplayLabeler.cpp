@@ -16,6 +16,14 @@
 
 namespace vantora {
 
+namespace {
+
+// What the badges' kept pictures may take together: reuse that pays on a
+// few monitors, memory that stays bounded on many.
+constexpr std::size_t badgePictureBudget = std::size_t(6) << 20;
+
+} // namespace
+
 DisplayLabeler::DisplayLabeler(const ScreenList& screens, PointerSource& pointer, Defaults& defaults, Theme& theme,
                                QObject* parent)
     : QObject(parent)
@@ -132,6 +140,8 @@ void DisplayLabeler::rebuild()
         connect(window.get(), &LabelWindow::dragFinished, this, &DisplayLabeler::badgeDragged);
         windows_.push_back(std::move(window));
     }
+    for (const auto& window : windows_)
+        window->setPictureBudget(badgePictureBudget / windows_.size());
 
     // Frames are drawn off the main thread where every badge can take them
     // from there: a wake-up of the main loop costs about as much again.

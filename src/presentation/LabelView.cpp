@@ -643,13 +643,21 @@ const QImage& LabelView::background()
     }
     if (background_.size() != key.size * key.pixelRatio || background_.devicePixelRatio() != key.pixelRatio) {
         backgrounds_.clear();
+        backgroundBytes_ = 0;
         makeMasks();
     }
     background_ = transparentImage(key.size, key.pixelRatio);
     paintBackground(key);
-    if (backgrounds_.size() >= keptBackgrounds)
+    // Kept without the paint engine a painted image holds while it lives.
+    background_ = background_.copy();
+    const auto bytes = std::size_t(background_.sizeInBytes());
+    while (!backgrounds_.empty()
+           && (backgrounds_.size() >= keptBackgrounds || backgroundBytes_ + bytes > pictureBudget_)) {
+        backgroundBytes_ -= std::size_t(backgrounds_.front().second.sizeInBytes());
         backgrounds_.erase(backgrounds_.begin());
+    }
     backgrounds_.emplace_back(key, background_);
+    backgroundBytes_ += bytes;
     return background_;
 }
 
@@ -744,6 +752,7 @@ void LabelView::makeTextLayers()
     lineLayer_ = lineText_.isEmpty() ? TextLayer() : textLayer(shapedLine_, column);
     // Pictures drawn with the layers before are of no more use.
     backgrounds_.clear();
+    backgroundBytes_ = 0;
     backgroundKey_ = {};
 }
 

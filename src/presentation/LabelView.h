@@ -16,6 +16,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <cstdint>
+
 #include <utility>
 #include <vector>
 
@@ -70,6 +72,10 @@ public:
     // Where frames go past the toolkit; none by default. It must outlive the
     // view or be unset first.
     void setSurface(FloatingSurface* surface);
+
+    // How many bytes the kept pictures of the pill may take: the badges of a
+    // desk share one budget, so twelve monitors cost no more than three.
+    void setPictureBudget(std::size_t bytes) { pictureBudget_ = bytes; }
 
     // Whether a change is still animating.
     bool isAnimating() const;
@@ -242,6 +248,8 @@ private:
     BackgroundKey backgroundKey_;
     // Recent pictures of the pill, the least recently used first.
     std::vector<std::pair<BackgroundKey, QImage>> backgrounds_;
+    std::size_t backgroundBytes_ = 0;
+    std::size_t pictureBudget_ = SIZE_MAX;
     // The picture of the indicator on screen, and of the whole view.
     IndicatorKey shownIndicator_;
     BackgroundKey shownBackground_;

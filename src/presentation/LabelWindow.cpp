@@ -86,6 +86,11 @@ void LabelWindow::orderFront()
     surface_->show();
 }
 
+void LabelWindow::setPictureBudget(std::size_t bytes)
+{
+    view_->setPictureBudget(bytes);
+}
+
 void LabelWindow::setShaped(bool shaped)
 {
     shaped_ = shaped;

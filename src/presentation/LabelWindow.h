@@ -54,6 +54,7 @@ public:
 
     // Cut to the pill, for desktops where translucent corners show black.
     void setShaped(bool shaped);
+    void setPictureBudget(std::size_t bytes);
 
     bool ignoresMouseEvents() const { return ignoresMouseEvents_; }
     void setIgnoresMouseEvents(bool ignore);
