@@ -18,8 +18,8 @@ const QString areasMember = QStringLiteral("Areas");
 // KWin answers in milliseconds; past this the question goes unanswered.
 constexpr int answerTimeout = 3000;
 
-// Each screen's whole rectangle and the part windows are placed in, as
-// "x,y,w,h,x,y,w,h" per screen, joined by ";".
+// Each screen's whole rectangle and the part windows are placed in, in the
+// form areasOf() reads.
 constexpr char scriptTemplate[] = R"js(
 (function () {
     var screens = [];
@@ -31,25 +31,6 @@ constexpr char scriptTemplate[] = R"js(
     callDBus("@SERVICE@", "@PATH@", "@INTERFACE@", "@MEMBER@", screens.join(";"));
 })();
 )js";
-
-std::vector<FreeAreaSource::Area> parse(const QString& text)
-{
-    std::vector<FreeAreaSource::Area> areas;
-    for (const QString& screen : text.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-        const QStringList numbers = screen.split(QLatin1Char(','));
-        if (numbers.size() != 8)
-            return {};
-        int n[8];
-        for (int i = 0; i < 8; ++i) {
-            bool ok = false;
-            n[i] = numbers[i].toInt(&ok);
-            if (!ok)
-                return {};
-        }
-        areas.push_back({{}, QRect(n[0], n[1], n[2], n[3]), QRect(n[4], n[5], n[6], n[7])});
-    }
-    return areas;
-}
 
 } // namespace
 
@@ -107,12 +88,31 @@ void KWinFreeAreas::run()
     });
 }
 
+std::vector<FreeAreaSource::Area> KWinFreeAreas::areasOf(const QString& report)
+{
+    std::vector<FreeAreaSource::Area> areas;
+    for (const QString& screen : report.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const QStringList numbers = screen.split(QLatin1Char(','));
+        if (numbers.size() != 8)
+            return {};
+        int n[8];
+        for (int i = 0; i < 8; ++i) {
+            bool ok = false;
+            n[i] = numbers[i].toInt(&ok);
+            if (!ok)
+                return {};
+        }
+        areas.push_back({{}, QRect(n[0], n[1], n[2], n[3]), QRect(n[4], n[5], n[6], n[7])});
+    }
+    return areas;
+}
+
 void KWinFreeAreas::answered(const QDBusMessage& message)
 {
     // Anyone on the bus can call us; only KWin knows.
     if (!running_ || message.service() != script_->kwinOwner() || message.arguments().size() != 1)
         return;
-    deliver(parse(message.arguments().front().toString()));
+    deliver(areasOf(message.arguments().front().toString()));
 }
 
 void KWinFreeAreas::deliver(std::vector<Area> areas)

@@ -26,6 +26,11 @@ public:
 
     void ask(Answer answer) override;
 
+    // The areas of the script's report, "x,y,w,h,x,y,w,h" per screen (its
+    // whole rectangle, then the part windows are placed in), joined by ";".
+    // None for a report that is not one.
+    static std::vector<Area> areasOf(const QString& report);
+
 private:
     void run();
     void answered(const QDBusMessage& message);
