@@ -15,7 +15,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(qsizetype(areas.size()) == report.split(QLatin1Char(';'), Qt::SkipEmptyParts).size(),
               "one area a screen");
     }
-    for (const FreeAreaSource::Area& area : areas)
+    for (const FreeAreaSource::Area& area : areas) {
         check(area.output.isEmpty(), "a report names no outputs");
+        // Sizes are reckoned from the edges again where the areas are used.
+        check(area.screen.width() >= 0 && area.screen.height() >= 0 && area.free.width() >= 0
+                  && area.free.height() >= 0,
+              "no area has a negative size");
+    }
     return 0;
 }

@@ -7,6 +7,8 @@
 #include <QDBusMessage>
 #include <QTimer>
 
+#include <climits>
+#include <optional>
 #include <utility>
 
 namespace vantora {
@@ -31,6 +33,19 @@ constexpr char scriptTemplate[] = R"js(
     callDBus("@SERVICE@", "@PATH@", "@INTERFACE@", "@MEMBER@", screens.join(";"));
 })();
 )js";
+
+// No screen has a negative size or lies past an int's range, where QRect
+// could not reckon its edges (x + width - 1, in ints).
+std::optional<QRect> rectOf(const int* n)
+{
+    const auto fits = [](int start, int length) {
+        const qint64 end = qint64(start) + length;
+        return length >= 0 && end > INT_MIN && end <= INT_MAX;
+    };
+    if (!fits(n[0], n[2]) || !fits(n[1], n[3]))
+        return std::nullopt;
+    return QRect(n[0], n[1], n[2], n[3]);
+}
 
 } // namespace
 
@@ -102,7 +117,11 @@ std::vector<FreeAreaSource::Area> KWinFreeAreas::areasOf(const QString& report)
             if (!ok)
                 return {};
         }
-        areas.push_back({{}, QRect(n[0], n[1], n[2], n[3]), QRect(n[4], n[5], n[6], n[7])});
+        const std::optional<QRect> screenArea = rectOf(n);
+        const std::optional<QRect> free = rectOf(n + 4);
+        if (!screenArea || !free)
+            return {};
+        areas.push_back({{}, *screenArea, *free});
     }
     return areas;
 }
