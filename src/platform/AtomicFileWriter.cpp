@@ -36,6 +36,11 @@ std::optional<AtomicFileWriter::Stamp> AtomicFileWriter::Stamp::of(const QString
     struct stat info {};
     if (::stat(QFile::encodeName(path).constData(), &info) != 0)
         return std::nullopt;
+    return of(info);
+}
+
+AtomicFileWriter::Stamp AtomicFileWriter::Stamp::of(const struct stat& info)
+{
     return Stamp{info.st_dev, info.st_ino, info.st_size, qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
 }
 
@@ -193,8 +198,7 @@ QString AtomicFileWriter::replace(const QString& target, const QByteArray& conte
     struct stat info {};
     if (::fstat(fd, &info) != 0)
         return abandon("cannot write");
-    written = {info.st_dev, info.st_ino, info.st_size,
-               qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
+    written = Stamp::of(info);
     if (::close(fd) != 0) {
         const int error = errno;
         ::unlink(temporary.constData());

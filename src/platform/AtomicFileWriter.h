@@ -12,6 +12,8 @@
 #include <optional>
 #include <thread>
 
+struct stat;
+
 namespace vantora {
 
 // Writes a whole file atomically (a temporary file beside it, written and
@@ -37,6 +39,7 @@ public:
         friend bool operator==(const Stamp&, const Stamp&) = default;
         // The file at path, links followed; none when there is none.
         static std::optional<Stamp> of(const QString& path);
+        static Stamp of(const struct stat& info);
     };
 
     // Makes the contents; runs on the writer's thread. It is given what the

@@ -393,13 +393,10 @@ std::optional<Defaults::Entries> Defaults::parse(QByteArray bytes, QString* prob
             // Well-formed JSON, yet no text (an unpaired surrogate escape):
             // the entry goes aside under a key that is, its value as written.
             const QString raw = QString::fromUtf8(member.key.mid(1, member.key.size() - 2));
-            QString aside = QStringLiteral("unreadable.%1 %2")
-                                .arg(QDateTime::currentDateTimeUtc().toString(Qt::ISODate), raw);
+            const QString time = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
+            QString aside = QStringLiteral("unreadable.%1 %2").arg(time, raw);
             for (int n = 2; entries.contains(aside); ++n)
-                aside = QStringLiteral("unreadable.%1.%2 %3")
-                            .arg(QDateTime::currentDateTimeUtc().toString(Qt::ISODate))
-                            .arg(n)
-                            .arg(raw);
+                aside = QStringLiteral("unreadable.%1.%2 %3").arg(time).arg(n).arg(raw);
             Log::write(QStringLiteral("A settings key that is no valid text (%1) was moved to \"%2\".").arg(raw, aside));
             entries.insert(aside, Entry{jsonText(Json(aside.toStdString())), std::move(member.value), std::nullopt});
             continue;
