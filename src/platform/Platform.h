@@ -4,6 +4,7 @@ class QMenu;
 
 namespace vantora {
 
+class DesktopDrawing;
 class GlobalKeys;
 class HttpClient;
 class PointerSource;
@@ -27,6 +28,13 @@ public:
     // where the desktop places windows itself, near it on its monitor. It
     // closes when the user clicks elsewhere or turns to another window.
     virtual void popUpMenu(QMenu& menu);
+
+    // Where the desktop draws the badges and cards itself; null where the
+    // program draws them.
+    virtual DesktopDrawing* drawing() { return nullptr; }
+    // Where the desktop shows the program's menu in a place of its own (a
+    // shell's top bar), it follows the menu's items from now on.
+    virtual void mirrorMenu(QMenu& menu) { (void)menu; }
 };
 
 } // namespace vantora

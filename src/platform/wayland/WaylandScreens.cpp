@@ -1,7 +1,7 @@
 #include "platform/wayland/WaylandScreens.h"
 
 #include "base/Log.h"
-#include "platform/wayland/ConnectorEdid.h"
+#include "platform/ConnectorEdid.h"
 #include "platform/wayland/FreeAreaProbe.h"
 #include "platform/wayland/FreeAreaSource.h"
 #include "platform/wayland/LayerSurface.h"

@@ -1,4 +1,4 @@
-#include "platform/wayland/ConnectorEdid.h"
+#include "platform/ConnectorEdid.h"
 
 #include <gtest/gtest.h>
 
