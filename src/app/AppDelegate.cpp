@@ -12,6 +12,7 @@
 #include "base/Log.h"
 #include "display/PositionStore.h"
 #include "platform/Defaults.h"
+#include "platform/DesktopDrawing.h"
 #include "platform/Platform.h"
 #include "platform/PointerSource.h"
 #include "platform/ScreenList.h"
@@ -64,6 +65,8 @@ AppDelegate::AppDelegate(Platform& platform, Defaults& defaults, QObject* parent
     connect(labeler_.get(), &DisplayLabeler::badgeDragged, this,
             [this] { usageTracker_->track(UsageAction::badgeDrag); });
     connect(&defaults_, &Defaults::editedOnDisk, this, &AppDelegate::followEditedSettings);
+    labeler_->setDrawing(platform.drawing());
+    overlay_->setDrawing(platform.drawing());
 }
 
 // What the user changed by hand in the settings file takes effect as if
@@ -108,6 +111,14 @@ void AppDelegate::applicationDidFinishLaunching()
         menu_->insertAction(menu_->actions().value(1), notice);
     }
     followPointerAbilities();
+    showDrawingNotice();
+    if (DesktopDrawing* drawing = platform_.drawing()) {
+        connect(drawing, &DesktopDrawing::availabilityChanged, this, [this] {
+            followPointerAbilities();
+            showDrawingNotice();
+        });
+    }
+    platform_.mirrorMenu(*menu_);
     labeler_->setContextMenu(menu_.get());
     updater_->start(platform_.http());
     labeler_->show();
@@ -172,7 +183,7 @@ void AppDelegate::showHotKeyNotices()
         else if (registration == HotKey::Registration::failed)
             failed.append(name);
     }
-    int position = 1 + (pointerNotice_ ? 1 : 0) + (launchNotice_ ? 1 : 0);
+    int position = 1 + (pointerNotice_ ? 1 : 0) + (launchNotice_ ? 1 : 0) + (drawingNotice_ ? 1 : 0);
     const auto insertNotice = [&](const QString& name, const QString& text, const QStringList& combinations) {
         if (combinations.isEmpty())
             return;
@@ -184,6 +195,25 @@ void AppDelegate::showHotKeyNotices()
     insertNotice(QStringLiteral("hotKeysTaken"), tr("Taken by another app, use the menu: %1"), taken);
     insertNotice(QStringLiteral("hotKeysUnavailable"), tr("Could not set up, use the menu: %1"), failed);
     insertNotice(QStringLiteral("hotKeysWaiting"), tr("Waiting for your approval, use the menu: %1"), waiting);
+}
+
+// Where the desktop could draw the badges but does not now, the user is
+// told how to let it, once, below the title.
+void AppDelegate::showDrawingNotice()
+{
+    const DesktopDrawing* drawing = platform_.drawing();
+    const std::optional<QString> text = drawing ? drawing->howToEnable() : std::nullopt;
+    if (!text) {
+        delete drawingNotice_.data();
+        return;
+    }
+    if (drawingNotice_)
+        return;
+    Log::write(*text);
+    drawingNotice_ = MenuNotice::item(QCoreApplication::translate("PlatformSetup", text->toUtf8().constData()),
+                                      menu_.get());
+    drawingNotice_->setObjectName(QStringLiteral("drawingNotice"));
+    menu_->insertAction(menu_->actions().value(1), drawingNotice_);
 }
 
 void AppDelegate::createStatusItem()
@@ -279,9 +309,13 @@ void AppDelegate::menuNeedsUpdate()
 void AppDelegate::followPointerAbilities()
 {
     const PointerSource& pointer = platform_.pointer();
-    moveBadgesItem_->setVisible(badgesEnabled_ && !pointer.knowsModifiers());
+    const DesktopDrawing* drawing = platform_.drawing();
+    // A desktop that draws the badges follows the pointer and the keys
+    // itself.
+    const bool desktopFollows = drawing && drawing->available();
+    moveBadgesItem_->setVisible(badgesEnabled_ && !desktopFollows && !pointer.knowsModifiers());
 
-    if (pointer.knowsPosition()) {
+    if (desktopFollows || pointer.knowsPosition()) {
         delete pointerNotice_.data();
     } else if (!pointerNotice_) {
         pointerNotice_ = MenuNotice::item(

@@ -89,6 +89,7 @@ private:
     void showHotKeyNotices();
     // The items that follow what the desktop tells of the pointer and keys.
     void followPointerAbilities();
+    void showDrawingNotice();
     // An item of the menu, named for the tests that choose it.
     QAction* addCommand(const QString& name, const QString& title, void (AppDelegate::*command)());
 
@@ -115,6 +116,7 @@ private:
     QAction* miniItem_ = nullptr;
     QAction* moveBadgesItem_ = nullptr;
     QPointer<QAction> pointerNotice_;
+    QPointer<QAction> drawingNotice_;
     QAction* loginItemItem_ = nullptr;
     std::unique_ptr<UsageReporter> usageReporter_;
     std::unique_ptr<UsageSchedule> usageSchedule_;

@@ -2,11 +2,14 @@
 
 #include "display/DisplayInfo.h"
 #include "display/LabelModel.h"
+#include "display/PositionStore.h"
+#include "platform/DesktopDrawing.h"
 #include "platform/PointerSource.h"
 #include "platform/ScreenList.h"
 #include "presentation/BadgeMoveBar.h"
 #include "presentation/LabelWindow.h"
 #include "presentation/Settings.h"
+#include "presentation/Theme.h"
 
 #include <QMenu>
 #include <QScreen>
@@ -47,6 +50,56 @@ DisplayLabeler::DisplayLabeler(const ScreenList& screens, PointerSource& pointer
 
 DisplayLabeler::~DisplayLabeler() = default;
 
+void DisplayLabeler::setDrawing(DesktopDrawing* drawing)
+{
+    drawing_ = drawing;
+    if (!drawing_)
+        return;
+    // Whoever draws, the badges start afresh when the way changes.
+    connect(drawing_, &DesktopDrawing::availabilityChanged, this, [this] {
+        if (!visible_)
+            return;
+        stopMoving();
+        dropWindows();
+        rebuild();
+        followPointer();
+    });
+    connect(drawing_, &DesktopDrawing::badgeMoved, this, &DisplayLabeler::desktopMoved);
+    connect(&theme_, &Theme::activeChanged, this, [this] {
+        if (visible_ && drawnByDesktop())
+            sendToDesktop();
+    });
+}
+
+bool DisplayLabeler::drawnByDesktop() const
+{
+    return drawing_ && drawing_->available();
+}
+
+void DisplayLabeler::sendToDesktop()
+{
+    std::vector<DesktopDrawing::Badge> badges;
+    for (const ScreenPtr& screen : screens_.screens()) {
+        auto info = DisplayInfo::make(screen);
+        if (!info)
+            continue;
+        badges.push_back({screen, info->name(), info->badgeText(),
+                          PositionStore::savedOffset(defaults_, info->stableKey(), info->legacyKey())});
+    }
+    const DesktopDrawing::BadgeSettings settings{Settings::compactBadges(defaults_), theme_.active(),
+                                                 LabelView::tr("Mouse on %1")};
+    drawing_->showBadges(settings, badges);
+}
+
+void DisplayLabeler::desktopMoved(const ScreenPtr& screen, Point offset)
+{
+    const auto info = DisplayInfo::make(screen);
+    if (!info)
+        return;
+    PositionStore::save(defaults_, offset, info->stableKey());
+    Q_EMIT badgeDragged();
+}
+
 void DisplayLabeler::show()
 {
     visible_ = true;
@@ -60,6 +113,8 @@ void DisplayLabeler::hide()
     stopMoving();
     followPointer();
     dropWindows();
+    if (drawnByDesktop())
+        drawing_->hideBadges();
 }
 
 void DisplayLabeler::refresh()
@@ -73,7 +128,7 @@ void DisplayLabeler::refresh()
 
 void DisplayLabeler::followPointer()
 {
-    if (visible_ && pointer_.knowsPosition())
+    if (visible_ && pointer_.knowsPosition() && !drawnByDesktop())
         tracker_.start();
     else
         tracker_.stop();
@@ -90,7 +145,7 @@ void DisplayLabeler::abilitiesChanged()
 
 void DisplayLabeler::startMoving()
 {
-    if (!visible_ || moveBar_ || screens_.screens().empty())
+    if (!visible_ || moveBar_ || screens_.screens().empty() || drawnByDesktop())
         return;
     // The primary display comes first.
     moveBar_ = std::make_unique<BadgeMoveBar>(screens_.screens().front());
@@ -126,6 +181,10 @@ void DisplayLabeler::dropWindows()
 
 void DisplayLabeler::rebuild()
 {
+    if (drawnByDesktop()) {
+        sendToDesktop();
+        return;
+    }
     const bool compact = Settings::compactBadges(defaults_);
     const bool knowsPosition = pointer_.knowsPosition();
     const auto pointer = knowsPosition ? LabelView::Pointer::shown : LabelView::Pointer::unknown;

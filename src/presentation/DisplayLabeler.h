@@ -2,6 +2,7 @@
 
 #include "base/Geometry.h"
 #include "display/MouseTracker.h"
+#include "platform/Screen.h"
 #include "presentation/FrameClock.h"
 
 #include <QObject>
@@ -17,6 +18,7 @@ namespace vantora {
 
 class BadgeMoveBar;
 class Defaults;
+class DesktopDrawing;
 class LabelWindow;
 class PointerSource;
 class ScreenList;
@@ -64,6 +66,12 @@ public:
     // Reaches the badges at the next rebuild.
     void setContextMenu(QMenu* menu) { contextMenu_ = menu; }
 
+    // Where the desktop draws badges itself: while it can, the badges are
+    // its, told what changes, and the program follows no pointer. It must
+    // outlive the labeler.
+    void setDrawing(DesktopDrawing* drawing);
+    bool drawnByDesktop() const;
+
     // The current badges, in screen order.
     const std::vector<std::unique_ptr<LabelWindow>>& windows() const { return windows_; }
 
@@ -81,6 +89,9 @@ Q_SIGNALS:
 private:
     // A badge on every display, told where the pointer is before it shows.
     void rebuild();
+    // The badges as the desktop is to draw them.
+    void sendToDesktop();
+    void desktopMoved(const ScreenPtr& screen, Point offset);
     void dropWindows();
     // Follows the pointer exactly while shown and the desktop tells where
     // it is.
@@ -101,6 +112,7 @@ private:
     std::optional<bool> lastCapture_;
     bool visible_ = false;
     QPointer<QMenu> contextMenu_;
+    DesktopDrawing* drawing_ = nullptr;
     // Present exactly while moving.
     std::unique_ptr<BadgeMoveBar> moveBar_;
 };

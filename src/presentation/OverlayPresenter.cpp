@@ -1,6 +1,7 @@
 #include "presentation/OverlayPresenter.h"
 
 #include "display/DisplayInfo.h"
+#include "platform/DesktopDrawing.h"
 #include "platform/FloatingSurface.h"
 #include "platform/ScreenList.h"
 #include "presentation/Fade.h"
@@ -44,6 +45,10 @@ void OverlayPresenter::flash()
     for (const auto& window : windows_)
         window->surface().hide();
     windows_.clear();
+    if (drawing_ && drawing_->available()) {
+        flashOnDesktop();
+        return;
+    }
 
     const auto screens = screens_.screens();
     const auto look = screens_.blends() ? OverlayWindow::Look::dimmed : OverlayWindow::Look::cardAlone;
@@ -56,6 +61,20 @@ void OverlayPresenter::flash()
     showNext();
 
     QTimer::singleShot(timings_.visible, this, &OverlayPresenter::fadeOutAndClose);
+}
+
+void OverlayPresenter::flashOnDesktop()
+{
+    std::vector<DesktopDrawing::Card> cards;
+    const auto screens = screens_.screens();
+    for (std::size_t i = 0; i < screens.size(); ++i) {
+        const auto info = DisplayInfo::make(screens[i]);
+        if (!info)
+            continue;
+        const auto lines = info->overlayLines();
+        cards.push_back({screens[i], lines.title, lines.subtitle, palette()[i % palette().size()]});
+    }
+    drawing_->showCards(cards, {timings_.visible, timings_.fade});
 }
 
 std::vector<const OverlayWindow*> OverlayPresenter::windows() const

@@ -14,6 +14,7 @@ class QVariantAnimation;
 
 namespace vantora {
 
+class DesktopDrawing;
 class OverlayWindow;
 class ScreenList;
 
@@ -49,6 +50,11 @@ public:
     // fade-out.
     void flash();
 
+    // Where the desktop draws the cards itself: while it can, a flash is
+    // its, with the same texts, colours and timings. It must outlive the
+    // presenter.
+    void setDrawing(DesktopDrawing* drawing) { drawing_ = drawing; }
+
     // The overlays of the current flash, in screen order, also those still
     // waiting for their turn to show.
     std::vector<const OverlayWindow*> windows() const;
@@ -60,6 +66,7 @@ private:
     void fadeOutAndClose();
     // Ends the showing and fading in of the current set.
     void stopShowing();
+    void flashOnDesktop();
 
     const ScreenList& screens_;
     const OverlayTimings timings_;
@@ -70,6 +77,7 @@ private:
     QTimer showTimer_;
     QTimer drawTimer_;
     QPointer<QVariantAnimation> fadeIn_;
+    DesktopDrawing* drawing_ = nullptr;
 };
 
 } // namespace vantora
