@@ -25,6 +25,17 @@ std::optional<Screenshot> Screenshot::read(const std::filesystem::path& path)
     return shot;
 }
 
+Screenshot Screenshot::fromRgb(int width, int height, std::vector<std::uint8_t> rgb)
+{
+    if (width < 0 || height < 0 || rgb.size() != std::size_t(width) * std::size_t(height) * 3)
+        throw std::invalid_argument("RGB samples do not fill the picture");
+    Screenshot shot;
+    shot.width_ = width;
+    shot.height_ = height;
+    shot.rgb_ = std::move(rgb);
+    return shot;
+}
+
 Rgb Screenshot::pixel(int x, int y) const
 {
     if (x < 0 || y < 0 || x >= width_ || y >= height_)

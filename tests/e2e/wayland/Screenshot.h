@@ -10,8 +10,8 @@
 
 namespace vantora::e2e {
 
-// A screenshot as grim writes it in binary PPM: the whole layout, its
-// top-left corner at the layout's.
+// A screenshot of the whole layout, its top-left corner at the layout's: as
+// grim writes it in binary PPM, or as a compositor's own tool gives it.
 class Screenshot
 {
 public:
@@ -26,6 +26,8 @@ public:
 
     // Nothing when the file is no 8-bit binary PPM.
     static std::optional<Screenshot> read(const std::filesystem::path& path);
+    // Rows of RGB triplets, top to bottom.
+    static Screenshot fromRgb(int width, int height, std::vector<std::uint8_t> rgb);
 
     int width() const { return width_; }
     int height() const { return height_; }
