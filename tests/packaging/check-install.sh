@@ -2,12 +2,16 @@
 # Installs the build into a scratch root and checks what a desktop gets: the
 # exact file list, a desktop entry (with its action) and metainfo that pass
 # their validators, a manual page that renders cleanly and names every option
-# the program takes, and a metainfo release for the version being built.
+# the program takes, a metainfo release for the version being built, and the
+# GNOME Shell extension in the form the build chose, with its compiled schema
+# and without the tests' interface in a release.
 #   check-install.sh <build dir> <application id> <version> <packaging source dir>
+#                    <gnome-shell source dir> <extension uuid> <modules|legacy> <test hooks ON|OFF>
 set -euo pipefail
-build=$1 id=$2 version=$3 packaging=$4
+build=$1 id=$2 version=$3 packaging=$4 shell_source=$5 uuid=$6 form=$7
+case "${8^^}" in ON|1|TRUE|YES|Y) hooks=1 ;; *) hooks=0 ;; esac
 
-for tool in desktop-file-validate appstreamcli man file; do
+for tool in desktop-file-validate appstreamcli man file gsettings; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed (scripts/setup --test installs it)"; exit 77; }
 done
 
@@ -25,13 +29,67 @@ expected=$(printf '%s\n' \
   "usr/share/man/man1/vantora.1.gz" \
   "usr/share/metainfo/$id.metainfo.xml" \
   "usr/share/vantora/translations/vantora_de.qm" | sort)
-installed=$(cd "$root" && find . -type f | sed 's|^\./||' | sort)
+extensions=usr/share/gnome-shell/extensions
+installed=$(cd "$root" && find . -type f | sed 's|^\./||' | grep -v "^$extensions/" | sort)
 if [[ "$installed" != "$expected" ]]; then
   echo "installed files differ from the expected ones:"
   diff <(echo "$expected") <(echo "$installed") || true
   exit 1
 fi
 [[ -x "$root/usr/bin/vantora" ]] || { echo "usr/bin/vantora is not executable"; exit 1; }
+
+# The extension: every module of the sources (the tests' interface only in a
+# test build), what the build makes for the form, its icons, and the compiled
+# schema GNOME 43 reads from the extension's own folder.
+extension=$root/$extensions/$uuid
+[[ -d "$extension" ]] || { echo "no GNOME Shell extension in $extensions/$uuid"; exit 1; }
+expected=(metadata.json compat.js extension.js app.halcott.Vantora.Shell.xml schemas/gschemas.compiled)
+for source in "$shell_source"/src/*.js; do
+  if [[ ${source##*/} != testing.js ]] || ((hooks)); then
+    expected+=("${source##*/}")
+  fi
+done
+for other in "$shell_source"/schemas/*.gschema.xml "$shell_source"/icons/*; do
+  if [[ -f $other ]]; then
+    expected+=("${other#"$shell_source"/}")
+  fi
+done
+expected=$(printf "%s\n" "${expected[@]}" | sort -u)
+installed=$(cd "$extension" && find . -type f | sed 's|^\./||' | sort)
+if [[ "$installed" != "$expected" ]]; then
+  echo "the extension's installed files differ from the expected ones:"
+  diff <(echo "$expected") <(echo "$installed") || true
+  exit 1
+fi
+[[ "$(find "$root/$extensions" -mindepth 1 -maxdepth 1)" == "$extension" ]] ||
+  { echo "more than one extension folder installed:"; ls "$root/$extensions"; exit 1; }
+metadata=$extension/metadata.json
+grep -q "\"uuid\": \"$uuid\"" "$metadata" || { echo "metadata.json does not name $uuid:"; cat "$metadata"; exit 1; }
+grep -q "\"version-name\": \"$version\"" "$metadata" || { echo "metadata.json does not name version $version"; exit 1; }
+case $form in
+  modules) want='"45"' refused='"44"' ;;
+  legacy) want='"43"' refused='"45"' ;;
+  *) echo "unknown extension form '$form'"; exit 1 ;;
+esac
+shells=$(grep '"shell-version"' "$metadata")
+[[ $shells == *$want* && $shells != *$refused* ]] || { echo "the $form form's metadata claims $shells"; exit 1; }
+# The form's own way of loading: ES modules from GNOME 45, an init() before.
+if [[ $form == modules ]]; then
+  grep -q '^export default class VantoraExtension' "$extension/extension.js" || { echo "extension.js is not the modules form"; exit 1; }
+else
+  grep -q '^function init(' "$extension/extension.js" || { echo "extension.js is not the legacy form"; exit 1; }
+  if grep -l '^import \|^export ' "$extension"/*.js; then
+    echo "the legacy form keeps imports or exports"
+    exit 1
+  fi
+fi
+if ((!hooks)) && grep -l "test-build-begin\|imports\.testing\|from '\./testing\.js'" "$extension"/*.js; then
+  echo "a release's extension carries test-only code"
+  exit 1
+fi
+schema=$(sed -n 's/.*"settings-schema": "\([^"]*\)".*/\1/p' "$metadata")
+gsettings --schemadir "$extension/schemas" list-keys "$schema" >/dev/null ||
+  { echo "the compiled schema in the extension lacks $schema, which metadata.json names"; exit 1; }
 
 # Hints count as failures too: they are what software centres complain about.
 desktop=$root/usr/share/applications/$id.desktop
@@ -94,4 +152,4 @@ while IFS= read -r shot; do
   [[ -f "$png" ]] || { echo "the metainfo shows $name, which is not in $packaging/screenshots"; exit 1; }
   file -b "$png" | grep -q "^PNG image data, $size," || { echo "$name is not a PNG of $size: $(file -b "$png")"; exit 1; }
 done <<<"$shots"
-echo "install layout, desktop entry and its action, manual page and metainfo are valid"
+echo "install layout, desktop entry and its action, manual page, metainfo and the $form form of the GNOME Shell extension are valid"

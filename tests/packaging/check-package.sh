@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Builds the Debian package the README describes, checks its contents and the
-# dependencies the library scan cannot find, and has lintian find no error.
-#   check-package.sh <build dir> <application id>
+# Builds the Debian package the README describes, checks its contents (the
+# GNOME Shell extension among them) and the dependencies the library scan
+# cannot find, and has lintian find no error.
+#   check-package.sh <build dir> <application id> <gnome-shell source dir> <extension uuid> <test hooks ON|OFF>
 set -euo pipefail
-build=$1 id=$2
+build=$1 id=$2 shell_source=$3 uuid=$4
+case "${5^^}" in ON|1|TRUE|YES|Y) hooks=1 ;; *) hooks=0 ;; esac
 
 for tool in cpack dpkg-deb dpkg-shlibdeps; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed (scripts/setup --test installs it)"; exit 77; }
@@ -32,12 +34,25 @@ for path in ./usr/bin/vantora "./usr/share/applications/$id.desktop" \
             ./usr/share/vantora/translations/vantora_de.qm; do
   grep -qx -- "$path" <<<"$contents" || { echo "the package lacks $path"; echo "$contents"; exit 1; }
 done
+extension=./usr/share/gnome-shell/extensions/$uuid
+shipped=(metadata.json extension.js compat.js app.halcott.Vantora.Shell.xml schemas/gschemas.compiled)
+for name in "${shipped[@]}"; do
+  grep -qx -- "$extension/$name" <<<"$contents" || { echo "the package lacks $extension/$name"; echo "$contents"; exit 1; }
+done
+if [[ -f "$shell_source/src/testing.js" ]] && ((hooks)); then
+  grep -qx -- "$extension/testing.js" <<<"$contents" || { echo "the test build's package lacks $extension/testing.js"; exit 1; }
+elif grep -qx -- "$extension/testing.js" <<<"$contents"; then
+  echo "a release's package carries the extension's test interface, $extension/testing.js"
+  exit 1
+fi
+metadata=$(dpkg-deb --fsys-tarfile "${deb[0]}" | tar -xO "$extension/metadata.json")
+grep -q "\"uuid\": \"$uuid\"" <<<"$metadata" || { echo "the packaged metadata.json does not name $uuid:"; echo "$metadata"; exit 1; }
 
 depends=$(dpkg-deb -f "${deb[0]}" Depends)
 for package in libqt6widgets6 qt6-qpa-plugins qt6-wayland ca-certificates; do
   grep -q "\b$package\b" <<<"$depends" || { echo "Depends lacks $package: $depends"; exit 1; }
 done
-echo "package ${deb[0]##*/} holds the program, its desktop files and documents; Depends: $depends"
+echo "package ${deb[0]##*/} holds the program, its desktop files, documents and GNOME Shell extension; Depends: $depends"
 
 command -v lintian >/dev/null || { echo "SKIP: lintian is not installed (scripts/setup --test installs it)"; exit 77; }
 # Warnings are shown for the log; an error fails.
