@@ -20,7 +20,10 @@ export class Monitors {
         this._cancellable = new Gio.Cancellable();
         this._layoutId = Main.layoutManager.connect('monitors-changed', () => this._schedule());
         this._workAreasId = global.display.connect('workareas-changed', () => this._schedule());
-        this._read();
+        // The service comes up after extensions are enabled at the shell's
+        // start: read once it is there, and again if it ever comes back.
+        this._watch = Gio.bus_watch_name_on_connection(Gio.DBus.session, 'org.gnome.Mutter.DisplayConfig',
+            Gio.BusNameWatcherFlags.NONE, () => this._read(), null);
     }
 
     list() {
@@ -29,6 +32,7 @@ export class Monitors {
 
     destroy() {
         this._cancellable.cancel();
+        Gio.bus_unwatch_name(this._watch);
         if (this._settle)
             GLib.source_remove(this._settle);
         this._settle = 0;

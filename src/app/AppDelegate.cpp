@@ -227,7 +227,10 @@ void AppDelegate::createStatusItem()
         if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
             popUpMenu();
     });
-    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+    const DesktopDrawing* drawing = platform_.drawing();
+    if (drawing && drawing->available()) {
+        Log::write(QStringLiteral("the menu is in the top bar"));
+    } else if (!QSystemTrayIcon::isSystemTrayAvailable()) {
         // A Ctrl-click needs the modifier keys, which not every desktop tells.
         Log::write(platform_.pointer().knowsModifiers()
                        ? QStringLiteral("no system tray is available; the hot keys and the badges' Ctrl-click menu "

@@ -16,6 +16,8 @@ namespace {
 
 const QString path = QStringLiteral("/app/halcott/Vantora/Shell");
 const QString interfaceName = QStringLiteral("app.halcott.Vantora.Shell");
+// A shell that takes longer to answer is treated as one that came later.
+constexpr int startupWait = 2000;
 
 std::optional<QList<QVariantMap>> mapList(const QVariant& value)
 {
@@ -57,8 +59,23 @@ ShellExtension::ShellExtension(QDBusConnection bus, QObject* parent)
     connectSignal("MenuOpening", SLOT(onMenuOpening()));
     connectSignal("MenuActivated", SLOT(onMenuActivated(QString)));
 
+    // At the start the way the program runs is decided at once, so the
+    // first things set up (hot keys, badges) go the right way.
     if (bus_.interface() && bus_.interface()->isServiceRegistered(QString::fromLatin1(service)))
-        appeared();
+        appearedAtStart();
+}
+
+void ShellExtension::appearedAtStart()
+{
+    ++generation_;
+    const QDBusMessage reply = bus_.call(
+        QDBusMessage::createMethodCall(QString::fromLatin1(service), path, interfaceName, QStringLiteral("GetMonitors")),
+        QDBus::Block, startupWait);
+    if (reply.type() == QDBusMessage::ErrorMessage) {
+        Log::write(QStringLiteral("the GNOME Shell extension does not answer (%1)").arg(reply.errorMessage()));
+        return;
+    }
+    present_ = takeMonitors(reply);
 }
 
 ShellExtension::~ShellExtension() = default;

@@ -61,6 +61,7 @@ private Q_SLOTS:
 
 private:
     void appeared();
+    void appearedAtStart();
     void vanished();
     void askMonitors();
     bool takeMonitors(const QDBusMessage& message);
