@@ -4,7 +4,7 @@
 <context>
     <name>AtomicFileWriter</name>
     <message>
-        <location filename="../src/platform/AtomicFileWriter.cpp" line="+75"/>
+        <location filename="../src/platform/AtomicFileWriter.cpp" line="+102"/>
         <source>the folder %1 cannot be made</source>
         <translation>der Ordner %1 kann nicht angelegt werden</translation>
     </message>
@@ -65,7 +65,7 @@
         <translation>die Version ausgeben</translation>
     </message>
     <message>
-        <location line="+10"/>
+        <location line="+48"/>
         <source>vantora: one option at a time; try &apos;vantora --help&apos;</source>
         <translation>vantora: nur eine Option auf einmal; siehe »vantora --help«</translation>
     </message>
@@ -205,6 +205,11 @@ Die Einstellungen liegen in $XDG_CONFIG_HOME/vantora/defaults.json.
         <source>running on XWayland; the pointer is only followed over X11 windows and hot keys work only while an X11 window has focus. Bind vantora --identify to a shortcut in your desktop&apos;s settings.</source>
         <translation>läuft unter XWayland; der Zeiger wird nur über X11-Fenstern verfolgt, und Tastenkürzel wirken nur, solange ein X11-Fenster den Fokus hat. Legen Sie in den Einstellungen Ihrer Arbeitsumgebung ein Kürzel für vantora --identify an.</translation>
     </message>
+    <message>
+        <location filename="../src/platform/gnome/ShellDrawing.cpp" line="+41"/>
+        <source>Vantora&apos;s GNOME Shell extension is off, so the pointer is followed only over X11 windows. Switch it on in the Extensions app or with: gnome-extensions enable vantora@halcott.app</source>
+        <translation>Die GNOME-Shell-Erweiterung von Vantora ist aus, daher wird der Zeiger nur über X11-Fenstern verfolgt. Schalten Sie sie in der App „Erweiterungen“ ein oder mit: gnome-extensions enable vantora@halcott.app</translation>
+    </message>
 </context>
 <context>
     <name>QtHttpClient</name>
@@ -296,7 +301,7 @@ Die Einstellungen liegen in $XDG_CONFIG_HOME/vantora/defaults.json.
 <context>
     <name>WaylandPlatform</name>
     <message>
-        <location filename="../src/platform/wayland/WaylandPlatform.cpp" line="+111"/>
+        <location filename="../src/platform/wayland/WaylandPlatform.cpp" line="+141"/>
         <source>Identify Displays</source>
         <translation>Bildschirme identifizieren</translation>
     </message>
@@ -309,7 +314,7 @@ Die Einstellungen liegen in $XDG_CONFIG_HOME/vantora/defaults.json.
 <context>
     <name>vantora::AppDelegate</name>
     <message>
-        <location filename="../src/app/AppDelegate.cpp" line="+105"/>
+        <location filename="../src/app/AppDelegate.cpp" line="+141"/>
         <source>Ctrl+Alt+Super+I</source>
         <translation>Strg+Alt+Super+I</translation>
     </message>
@@ -334,7 +339,7 @@ Die Einstellungen liegen in $XDG_CONFIG_HOME/vantora/defaults.json.
         <translation>Wartet auf Ihre Zustimmung, Menü verwenden: %1</translation>
     </message>
     <message>
-        <location line="+31"/>
+        <location line="+59"/>
         <source>(no version in the build)</source>
         <translation>(keine Version im Build)</translation>
     </message>
@@ -374,7 +379,7 @@ Die Einstellungen liegen in $XDG_CONFIG_HOME/vantora/defaults.json.
         <translation>Vantora beenden</translation>
     </message>
     <message>
-        <location line="+33"/>
+        <location line="+37"/>
         <source>This desktop does not tell programs where the pointer is; the badges show which display is which.</source>
         <translation>Diese Arbeitsumgebung teilt Programmen nicht mit, wo der Zeiger ist; die Plaketten zeigen, welcher Bildschirm welcher ist.</translation>
     </message>
@@ -418,7 +423,8 @@ Die Einstellungen liegen in $XDG_CONFIG_HOME/vantora/defaults.json.
 <context>
     <name>vantora::LabelView</name>
     <message>
-        <location filename="../src/presentation/LabelView.cpp" line="+500"/>
+        <location filename="../src/presentation/DisplayLabeler.cpp" line="+90"/>
+        <location filename="../src/presentation/LabelView.cpp" line="+509"/>
         <source>Mouse on %1</source>
         <translation>Maus auf %1</translation>
     </message>
@@ -444,7 +450,7 @@ Die Einstellungen liegen in $XDG_CONFIG_HOME/vantora/defaults.json.
 <context>
     <name>vantora::Theme</name>
     <message>
-        <location filename="../src/presentation/Theme.cpp" line="+27"/>
+        <location filename="../src/presentation/Theme.cpp" line="+36"/>
         <source>Colour not saved</source>
         <translation>Farbe nicht gespeichert</translation>
     </message>
