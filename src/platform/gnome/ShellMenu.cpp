@@ -8,6 +8,7 @@
 #include <QMenu>
 
 #include <atomic>
+#include <utility>
 
 namespace vantora::ShellMenu {
 
@@ -47,6 +48,26 @@ QString withoutMnemonics(const QString& text)
     return plain;
 }
 
+// As GNOME writes a shortcut: Qt's text for the key, after the modifiers in
+// the order and with the names the desktop uses (Qt's own puts "Meta"
+// first).
+QString shortcutText(const QKeySequence& sequence)
+{
+    QStringList chords;
+    for (int i = 0; i < sequence.count(); ++i) {
+        const QKeyCombination combination = sequence[i];
+        QString chord;
+        for (const auto& [modifier, name] :
+             {std::pair{Qt::ControlModifier, "Ctrl+"}, std::pair{Qt::AltModifier, "Alt+"},
+              std::pair{Qt::ShiftModifier, "Shift+"}, std::pair{Qt::MetaModifier, "Super+"}}) {
+            if (combination.keyboardModifiers() & modifier)
+                chord += QLatin1String(name);
+        }
+        chords.append(chord + QKeySequence(combination.key()).toString(QKeySequence::NativeText));
+    }
+    return chords.join(QStringLiteral(", "));
+}
+
 // The items QMenu draws: no hidden ones, and with collapsible separators
 // none at either end nor two in a row.
 QList<QAction*> shownActions(const QMenu& menu)
@@ -71,7 +92,7 @@ QJsonArray itemsOf(const QMenu& menu, int depth)
     for (QAction* action : shownActions(menu)) {
         // QMenu shows text after a tab as the shortcut.
         QString text = action->text();
-        QString shortcut = action->shortcut().toString(QKeySequence::NativeText);
+        QString shortcut = shortcutText(action->shortcut());
         if (const qsizetype tab = text.indexOf(QLatin1Char('\t')); tab >= 0) {
             if (shortcut.isEmpty())
                 shortcut = text.mid(tab + 1);
