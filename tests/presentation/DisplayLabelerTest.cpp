@@ -1,10 +1,13 @@
+#include "display/DisplayInfo.h"
 #include "display/LabelModel.h"
+#include "display/PositionStore.h"
 #include "platform/Defaults.h"
 #include "presentation/BadgeMoveBar.h"
 #include "presentation/DisplayLabeler.h"
 #include "presentation/LabelView.h"
 #include "presentation/LabelWindow.h"
 #include "presentation/Theme.h"
+#include "support/FakeDrawing.h"
 #include "support/FakePointer.h"
 #include "support/FakeScreens.h"
 #include "support/FreshDefaults.h"
@@ -381,6 +384,48 @@ TEST_F(DisplayLabelerTest, MovingLetsEveryBadgeTakeThePointerUntilItEnds)
     ASSERT_FALSE(labeler_->visible());
     labeler_->startMoving();
     EXPECT_FALSE(labeler_->isMoving()) << "no badges, nothing to move";
+}
+
+TEST_F(DisplayLabelerTest, ADesktopThatDrawsGetsTheBadgesAndTheProgramFollowsNoPointerMeanwhile)
+{
+    test::FakeDrawing drawing;
+    const auto a = makeScreen(nameA, 1, {0, 0, 400, 300});
+    const auto b = makeScreen(nameB, 2, {400, 0, 400, 300});
+    PositionStore::save(test::defaults(), {30, 40}, DisplayInfo::make(b)->stableKey());
+    screenList_.setScreens({a, b});
+    labeler_ = std::make_unique<DisplayLabeler>(screenList_, pointer_, test::defaults(), theme_);
+    labeler_->setDrawing(&drawing);
+    labeler_->show();
+
+    EXPECT_TRUE(labeler_->windows().empty());
+    EXPECT_FALSE(pointer_.started);
+    ASSERT_EQ(drawing.badges.size(), 2u);
+    EXPECT_EQ(drawing.badges[0].name, nameA);
+    EXPECT_EQ(drawing.badges[0].label, DisplayInfo::make(a)->badgeText());
+    EXPECT_FALSE(drawing.badges[0].offset);
+    EXPECT_EQ(drawing.badges[1].offset, (Point{30, 40}));
+    EXPECT_TRUE(drawing.settings.mouseOn.contains(QStringLiteral("%1")));
+
+    // A colour chosen reaches it; a drop there is remembered and counted.
+    theme_.setActive(QColor(0, 128, 255));
+    EXPECT_EQ(drawing.settings.colour, QColor(0, 128, 255));
+    QSignalSpy dragged(labeler_.get(), &DisplayLabeler::badgeDragged);
+    Q_EMIT drawing.badgeMoved(a, {12, 700});
+    EXPECT_EQ(dragged.count(), 1);
+    EXPECT_EQ(PositionStore::savedOffset(test::defaults(), DisplayInfo::make(a)->stableKey(), {}), (Point{12, 700}));
+
+    // Switched off: the program's own badges, following the pointer; on
+    // again: the desktop's, and the program's windows go.
+    drawing.setOn(false);
+    EXPECT_EQ(labeler_->windows().size(), 2u);
+    EXPECT_TRUE(pointer_.started);
+    drawing.setOn(true);
+    EXPECT_TRUE(labeler_->windows().empty());
+    EXPECT_FALSE(pointer_.started);
+    EXPECT_EQ(drawing.badges.size(), 2u);
+
+    labeler_->hide();
+    EXPECT_EQ(drawing.hides, 1);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "presentation/OverlayPresenter.h"
 #include "presentation/OverlayView.h"
 #include "presentation/OverlayWindow.h"
+#include "support/FakeDrawing.h"
 #include "support/FakeScreens.h"
 
 #include <QApplication>
@@ -407,6 +408,31 @@ TEST(OverlayView, TheCardShrinksToFitSmallMonitors)
         EXPECT_NEAR(card.center().y(), monitor.height() / 2, 0.5);
         EXPECT_GT(card.width(), monitor.width() / 2) << "shrunk more than it needed";
     }
+}
+
+TEST(OverlayPresenterOnDesktopTest, ADesktopThatDrawsGetsTheCardsWithTheirTextsColoursAndTimings)
+{
+    test::FakeDrawing drawing;
+    FakeScreenList screens({test::makeScreen(QStringLiteral("A"), 1, {0, 0, 400, 300}),
+                            test::makeScreen(QStringLiteral("No id"), std::nullopt, {400, 0, 400, 300}),
+                            test::makeScreen(QStringLiteral("C"), 3, {800, 0, 400, 300})});
+    OverlayPresenter presenter(screens, {.visible = 1200ms, .fade = 300ms});
+    presenter.setDrawing(&drawing);
+    presenter.flash();
+
+    EXPECT_TRUE(presenter.windows().empty());
+    ASSERT_EQ(drawing.cards.size(), 2u);
+    EXPECT_EQ(drawing.cards[0].title, QStringLiteral("A"));
+    EXPECT_EQ(drawing.cards[0].colour, OverlayPresenter::palette()[0]);
+    // A skipped display keeps its palette slot, as on screen elsewhere.
+    EXPECT_EQ(drawing.cards[1].colour, OverlayPresenter::palette()[2]);
+    EXPECT_TRUE(drawing.cards[1].subtitle.contains(QStringLiteral("3")));
+    EXPECT_EQ(drawing.timings.visible, 1200ms);
+    EXPECT_EQ(drawing.timings.fade, 300ms);
+
+    drawing.on = false;
+    presenter.flash();
+    EXPECT_EQ(presenter.windows().size(), 2u) << "drawn by the program while the desktop cannot";
 }
 
 } // namespace
