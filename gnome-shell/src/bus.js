@@ -178,17 +178,26 @@ export class ShellBus {
             extensionFolder().get_child(`${INTERFACE}.xml`).load_contents(null)[1]);
         this._object = Gio.DBusExportedObject.wrapJSObject(xml, this);
         this._object.export(Gio.DBus.session, PATH);
-        this._nameId = Gio.bus_own_name_on_connection(Gio.DBus.session, SERVICE,
-            Gio.BusNameOwnerFlags.NONE, null, () => logOnce('name-lost', `another owner holds ${SERVICE}`));
+        // The name is taken once the program's owner is known: a program
+        // that finds it asks at once, and must not be taken for a stranger.
+        this._nameId = 0;
         this._watchId = Gio.bus_watch_name_on_connection(Gio.DBus.session, PROGRAM,
             Gio.BusNameWatcherFlags.NONE,
             (connection, name, owner) => this._programAppeared(owner),
             () => this._programVanished());
     }
 
+    _ownName() {
+        if (this._nameId)
+            return;
+        this._nameId = Gio.bus_own_name_on_connection(Gio.DBus.session, SERVICE,
+            Gio.BusNameOwnerFlags.NONE, null, () => logOnce('name-lost', `another owner holds ${SERVICE}`));
+    }
+
     destroy() {
         Gio.bus_unwatch_name(this._watchId);
-        Gio.bus_unown_name(this._nameId);
+        if (this._nameId)
+            Gio.bus_unown_name(this._nameId);
         this._object.unexport();
         this._handler = null;
     }
@@ -210,9 +219,11 @@ export class ShellBus {
             this._handler?.programGone();
         this._program = owner;
         logLine(`Vantora is running (${owner})`);
+        this._ownName();
     }
 
     _programVanished() {
+        this._ownName();
         if (this._program === null)
             return;
         this._program = null;
