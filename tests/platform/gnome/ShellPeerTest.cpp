@@ -18,7 +18,9 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QMutex>
 #include <QTest>
+#include <QThread>
 
 #include <cmath>
 #include <limits>
@@ -44,33 +46,82 @@ QVariantMap monitor(const QString& connector, uint index, QRect geometry, bool p
 }
 
 // The extension's side of the bus, as far as the program sees it: it owns
-// the name, answers with its monitors and records what it is told.
+// the name, answers with its monitors and records what it is told. It
+// answers from a thread of its own, as the shell is a process of its own:
+// the program asks once at its start and waits for the answer.
 class FakeExtension : public QObject
 {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "app.halcott.Vantora.Shell")
 
 public:
-    QList<QVariantMap> monitors;
-    QList<QVariantMap> badges;
-    QVariantMap badgeSettings;
-    QList<QVariantMap> cards;
-    QStringList hotKeys;
-    int setBadgesCalls = 0;
+    void setMonitors(QList<QVariantMap> list)
+    {
+        QMutexLocker lock(&mutex_);
+        monitors_ = std::move(list);
+    }
+    QList<QVariantMap> monitors() const
+    {
+        QMutexLocker lock(&mutex_);
+        return monitors_;
+    }
+    QList<QVariantMap> badges() const
+    {
+        QMutexLocker lock(&mutex_);
+        return badges_;
+    }
+    QVariantMap badgeSettings() const
+    {
+        QMutexLocker lock(&mutex_);
+        return badgeSettings_;
+    }
+    QList<QVariantMap> cards() const
+    {
+        QMutexLocker lock(&mutex_);
+        return cards_;
+    }
+    QStringList hotKeys() const
+    {
+        QMutexLocker lock(&mutex_);
+        return hotKeys_;
+    }
+    int setBadgesCalls() const
+    {
+        QMutexLocker lock(&mutex_);
+        return setBadgesCalls_;
+    }
 
 public Q_SLOTS:
-    QList<QVariantMap> GetMonitors() { return monitors; }
+    QList<QVariantMap> GetMonitors() { return monitors(); }
     void SetBadges(const QVariantMap& settings, const QList<QVariantMap>& entries)
     {
-        ++setBadgesCalls;
-        badgeSettings = settings;
-        badges = entries;
+        QMutexLocker lock(&mutex_);
+        ++setBadgesCalls_;
+        badgeSettings_ = settings;
+        badges_ = entries;
     }
-    void ShowCards(const QList<QVariantMap>& entries, const QVariantMap&) { cards = entries; }
+    void ShowCards(const QList<QVariantMap>& entries, const QVariantMap&)
+    {
+        QMutexLocker lock(&mutex_);
+        cards_ = entries;
+    }
     void HideCards() {}
     void SetMenu(const QString&) {}
     void OpenMenu() {}
-    void SetHotKeys(const QStringList& names) { hotKeys = names; }
+    void SetHotKeys(const QStringList& names)
+    {
+        QMutexLocker lock(&mutex_);
+        hotKeys_ = names;
+    }
+
+private:
+    mutable QMutex mutex_;
+    QList<QVariantMap> monitors_;
+    QList<QVariantMap> badges_;
+    QVariantMap badgeSettings_;
+    QList<QVariantMap> cards_;
+    QStringList hotKeys_;
+    int setBadgesCalls_ = 0;
 };
 
 class ShellPeerTest : public ::testing::Test
@@ -84,8 +135,15 @@ protected:
             GTEST_SKIP() << "no dbus-daemon";
         program_ = bus_.connect(QStringLiteral("program"));
         shell_ = bus_.connect(QStringLiteral("shell"));
-        extension_.monitors = {monitor(QStringLiteral("DP-2"), 1, {1920, 0, 1280, 1024}, false),
-                               monitor(QStringLiteral("DP-1"), 0, {0, 0, 1920, 1080}, true, {0, 32, 1920, 1048})};
+        extension_.setMonitors({monitor(QStringLiteral("DP-2"), 1, {1920, 0, 1280, 1024}, false),
+                                monitor(QStringLiteral("DP-1"), 0, {0, 0, 1920, 1080}, true, {0, 32, 1920, 1048})});
+        extension_.moveToThread(&thread_);
+        thread_.start();
+    }
+    void TearDown() override
+    {
+        thread_.quit();
+        thread_.wait();
     }
 
     void startExtension()
@@ -106,6 +164,7 @@ protected:
     }
 
     test::PrivateBus bus_;
+    QThread thread_;
     QDBusConnection program_{QString()};
     QDBusConnection shell_{QString()};
     FakeExtension extension_;
@@ -170,7 +229,7 @@ TEST_F(ShellPeerTest, OnlyTheNamesOwnerSpeaksForTheExtension)
     QVariantMap broken = monitor(QStringLiteral("DP-3"), 2, {0, 0, 10, 10}, false);
     broken[QStringLiteral("width")] = QStringLiteral("wide");
     emitFrom(shell_, QStringLiteral("MonitorsChanged"), {QVariant::fromValue(QList<QVariantMap>{broken})});
-    emitFrom(shell_, QStringLiteral("MonitorsChanged"), {QVariant::fromValue(extension_.monitors.mid(0, 1))});
+    emitFrom(shell_, QStringLiteral("MonitorsChanged"), {QVariant::fromValue(extension_.monitors().mid(0, 1))});
     ASSERT_TRUE(changed.wait(5000));
     EXPECT_EQ(changed.count(), 1);
     ASSERT_EQ(peer.monitors().size(), 1u);
@@ -189,7 +248,7 @@ TEST_F(ShellPeerTest, HotKeysGoToTheShellWhileItRunsAndToTheFallbackOtherwise)
     EXPECT_EQ(fallback.grabbed.size(), 1u);
 
     startExtension();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return extension_.hotKeys == QStringList{QStringLiteral("identify-displays")}; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return extension_.hotKeys() == QStringList{QStringLiteral("identify-displays")}; }, 5000));
     EXPECT_EQ(fallback.released.size(), 1u);
 
     answers.clear();
@@ -222,20 +281,21 @@ TEST_F(ShellPeerTest, BadgesAndCardsAreSentByConnectorAndADropComesBackAsItsDisp
     drawing.showBadges({true, QColor(0x12, 0x34, 0x56), QStringLiteral("Maus auf %1")},
                        {{list[0], QStringLiteral("A"), QStringLiteral("A · #1"), Point{40, 50}},
                         {list[1], QStringLiteral("B"), QStringLiteral("B · #2"), Point{std::nan(""), 1}}});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return extension_.setBadgesCalls == 1; }, 5000));
-    EXPECT_EQ(extension_.badgeSettings.value(QStringLiteral("colour")).toString(), QStringLiteral("#123456"));
-    EXPECT_EQ(extension_.badgeSettings.value(QStringLiteral("mouse-on")).toString(), QStringLiteral("Maus auf %1"));
-    ASSERT_EQ(extension_.badges.size(), 2);
-    EXPECT_EQ(extension_.badges[0].value(QStringLiteral("connector")).toString(), QStringLiteral("DP-1"));
-    EXPECT_EQ(extension_.badges[0].value(QStringLiteral("offset-x")).toDouble(), 40.0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return extension_.setBadgesCalls() == 1; }, 5000));
+    EXPECT_EQ(extension_.badgeSettings().value(QStringLiteral("colour")).toString(), QStringLiteral("#123456"));
+    EXPECT_EQ(extension_.badgeSettings().value(QStringLiteral("mouse-on")).toString(), QStringLiteral("Maus auf %1"));
+    const auto badges = extension_.badges();
+    ASSERT_EQ(badges.size(), 2);
+    EXPECT_EQ(badges[0].value(QStringLiteral("connector")).toString(), QStringLiteral("DP-1"));
+    EXPECT_EQ(badges[0].value(QStringLiteral("offset-x")).toDouble(), 40.0);
     // A place that is no number is not sent: the badge goes to its corner.
-    EXPECT_FALSE(extension_.badges[1].contains(QStringLiteral("offset-x")));
+    EXPECT_FALSE(badges[1].contains(QStringLiteral("offset-x")));
 
     drawing.showCards({{list[1], QStringLiteral("B"), QStringLiteral("ID 2"), QColor(Qt::red)}},
                       {std::chrono::milliseconds(1500), std::chrono::milliseconds(350)});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return extension_.cards.size() == 1; }, 5000));
-    EXPECT_EQ(extension_.cards[0].value(QStringLiteral("connector")).toString(), QStringLiteral("DP-2"));
-    EXPECT_EQ(extension_.cards[0].value(QStringLiteral("colour")).toString(), QStringLiteral("#ff0000"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return extension_.cards().size() == 1; }, 5000));
+    EXPECT_EQ(extension_.cards()[0].value(QStringLiteral("connector")).toString(), QStringLiteral("DP-2"));
+    EXPECT_EQ(extension_.cards()[0].value(QStringLiteral("colour")).toString(), QStringLiteral("#ff0000"));
 
     QSignalSpy moved(&drawing, &DesktopDrawing::badgeMoved);
     emitFrom(shell_, QStringLiteral("BadgeMoved"), {QStringLiteral("NOPE-1"), 1.0, 2.0});
