@@ -12,6 +12,13 @@ const LINE_JOIN_ROUND = 1;
 
 export const Glyph = Object.freeze({CURSOR: 'cursor', ARROW: 'arrow', MONITOR: 'monitor'});
 
+// Stage pixels a logical pixel: the shell's scale factor where the stage
+// is in device pixels, 1 where monitors scale their own views.
+export function uiScale() {
+    const factor = St.ThemeContext.get_for_stage(global.stage).scale_factor;
+    return factor > 0 ? factor : 1;
+}
+
 function nowMs() {
     return GLib.get_monotonic_time() / 1000;
 }
@@ -331,9 +338,12 @@ function sameKey(a, b) {
 export const Badge = GObject.registerClass(
 class Badge extends St.Widget {
     // text: the badge's own line; mouseOn: the "Mouse on %1" line's form;
-    // onResized(width): its width changed, which its owner places.
-    _init({text, compact, colour, mouseOn = 'Mouse on %1', onResized = null}) {
-        super._init({reactive: false, height: PILL_HEIGHT});
+    // onResized(width): its width changed, which its owner places; unit:
+    // stage pixels a logical pixel (the shell's scale factor where the stage
+    // is in device pixels).
+    _init({text, compact, colour, mouseOn = 'Mouse on %1', onResized = null, unit = uiScale()}) {
+        super._init({reactive: false, height: PILL_HEIGHT * unit});
+        this._unit = unit;
         this._compact = compact;
         this._geometry = badgeGeometry(compact);
         this._text = text;
@@ -363,9 +373,13 @@ class Badge extends St.Widget {
 
         this._background = new St.DrawingArea({reactive: false});
         this._background.connect('repaint', area => this._repaint(area, cr => this._paintBackground(cr)));
-        this._glyphArea = new St.DrawingArea({reactive: false, width: GLYPH_FRAME_SIDE, height: GLYPH_FRAME_SIDE});
+        this._glyphArea = new St.DrawingArea({
+            reactive: false, width: GLYPH_FRAME_SIDE * unit, height: GLYPH_FRAME_SIDE * unit,
+        });
         this._glyphArea.connect('repaint', area => this._repaint(area, cr => this._paintGlyph(cr)));
-        this._barArea = new St.DrawingArea({reactive: false, width: this._geometry.barWidth, height: BAR_HEIGHT});
+        this._barArea = new St.DrawingArea({
+            reactive: false, width: this._geometry.barWidth * unit, height: BAR_HEIGHT * unit,
+        });
         this._barArea.connect('repaint', area => this._repaint(area, cr => this._paintBar(cr)));
         this.add_child(this._background);
         this.add_child(this._glyphArea);
@@ -387,6 +401,11 @@ class Badge extends St.Widget {
 
         this._followLine();
         this._placeParts();
+    }
+
+    // Stage pixels a logical pixel.
+    get unit() {
+        return this._unit;
     }
 
     get compact() {
@@ -472,15 +491,16 @@ class Badge extends St.Widget {
         };
     }
 
+    // Device pixels a logical pixel: what the program calls its pixel ratio.
     _scale() {
         const scale = this.get_resource_scale();
-        return scale > 0 ? scale : 1;
+        return this._unit * (scale > 0 ? scale : 1);
     }
 
     // Whole device pixels for the parts, so none is drawn between two.
     _placeParts() {
         const scale = this._scale();
-        const snap = v => Math.round(v * scale) / scale;
+        const snap = v => Math.round(v * scale) / scale * this._unit;
         const g = this._geometry;
         this._glyphArea.set_position(snap(g.glyph.x), snap(g.glyph.y));
         this._barArea.set_position(snap(g.bar.x), snap(g.bar.y));
@@ -596,8 +616,8 @@ class Badge extends St.Widget {
         const width = this._widthFor(this._lineShown);
         if (width !== this._fittingWidth) {
             this._fittingWidth = width;
-            this.set_width(width);
-            this._background.set_size(width, PILL_HEIGHT);
+            this.set_width(width * this._unit);
+            this._background.set_size(width * this._unit, PILL_HEIGHT * this._unit);
             this._onResized?.(width);
         }
         this._refresh();
@@ -698,6 +718,7 @@ class Badge extends St.Widget {
         const cr = area.get_context();
         try {
             this._keysNow = this._keys();
+            cr.scale(this._unit, this._unit);
             paint(cr);
         } finally {
             cr.$dispose();

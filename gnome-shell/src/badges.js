@@ -80,15 +80,17 @@ function sameOffset(a, b) {
     return a[0] === b[0] && a[1] === b[1];
 }
 
-function monitorScale(monitor) {
+// Device pixels a stage pixel on a monitor: its scale where monitors scale
+// their own views; 1 where the stage is in device pixels and the shell's
+// scale factor sizes everything instead.
+function deviceScale(monitor, unit) {
+    let scale = monitor.scale > 0 ? monitor.scale : 1;
     try {
-        const scale = global.display.get_monitor_scale(monitor.index);
-        if (scale > 0)
-            return scale;
+        scale = global.display.get_monitor_scale(monitor.index) || scale;
     } catch (e) {
         // The monitor went with a hot-plug; the list follows shortly.
     }
-    return monitor.scale > 0 ? monitor.scale : 1;
+    return Math.max(scale / unit, 1);
 }
 
 // One badge per monitor, above windows. Click-through, except while Alt or
@@ -222,15 +224,17 @@ export class BadgeLayer {
     }
 
     // At the remembered offset, or in the work area's top-left corner.
+    // Sizes in stage pixels from here on.
     _place(item) {
-        const width = item.badge.baseWidth;
-        const height = PILL_HEIGHT;
+        const unit = item.badge.unit;
+        const width = item.badge.baseWidth * unit;
+        const height = PILL_HEIGHT * unit;
         const screen = this._screen(item);
         const visible = this._visibleFrame(item);
         const offset = item.entry.offset;
         const proposed = offset
             ? {x: screen.x + offset[0], y: screen.y + offset[1]}
-            : {x: visible.x + CORNER_INSET, y: visible.y + visible.height - height - CORNER_INSET};
+            : {x: visible.x + CORNER_INSET * unit, y: visible.y + visible.height - height - CORNER_INSET * unit};
         const origin = clampOrigin(proposed, width, height, visible);
         item.offset = offset ? [offset[0], offset[1]] : null;
         item.frame = {x: origin.x, y: origin.y, width, height};
@@ -242,9 +246,10 @@ export class BadgeLayer {
 
     // The badge grows and shrinks away from the nearer side of its monitor,
     // its top edge kept.
-    _followWidth(item, width) {
+    _followWidth(item, logicalWidth) {
         if (!item.frame)
             return;
+        const width = logicalWidth * item.badge.unit;
         const frame = item.frame;
         const visible = this._visibleFrame(item);
         const anchorRight = centre(frame).x > centre(visible).x;
@@ -258,7 +263,7 @@ export class BadgeLayer {
     _show(item) {
         const r = this._space.stage(item.frame);
         const m = item.monitor;
-        const scale = monitorScale(m);
+        const scale = deviceScale(m, item.badge.unit);
         const snap = (v, origin) => origin + Math.round((v - origin) * scale) / scale;
         item.badge.set_position(snap(r.x, m.x), snap(r.y, m.y));
     }

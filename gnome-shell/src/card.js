@@ -1,7 +1,7 @@
 import GObject from 'gi://GObject';
 import St from 'gi://St';
 
-import {roundedRectangle} from './badge.js';
+import {roundedRectangle, uiScale} from './badge.js';
 import {CARD_BORDER, CARD_BORDER_WIDTH, CARD_CORNER_RADIUS, CARD_EDGE_MARGIN, CARD_FILL_ALPHA, CARD_HORIZONTAL_PADDING, CARD_LINE_SPACING, CARD_SHADOW_ALPHA, CARD_SHADOW_RADIUS, CARD_SHADOW_RINGS, CARD_SHRINK_STEP, CARD_SMALLEST_SCALE, CARD_SUBTITLE, CARD_VERTICAL_PADDING, SCRIM, SUBTITLE_FONT, TEXT, TITLE_FONT, TextLine, parseColour, premultiplied8, setSource, withAlpha} from './style.js';
 
 // Cairo's own numbers for its fill rules.
@@ -75,7 +75,8 @@ function paintShadow(cr, card, radius, corner, scale) {
 // Click-through; it starts transparent, for its owner to fade.
 export const CardOverlay = GObject.registerClass(
 class CardOverlay extends St.Widget {
-    _init({connector, title, subtitle, colour, monitor}) {
+    // monitor: where, in stage pixels; unit: stage pixels a logical pixel.
+    _init({connector, title, subtitle, colour, monitor, unit = uiScale()}) {
         super._init({
             reactive: false,
             style: `background-color: ${css(SCRIM)};`,
@@ -85,13 +86,17 @@ class CardOverlay extends St.Widget {
             height: monitor.height,
             opacity: 0,
         });
+        this._unit = unit;
         this._connector = connector;
         this._title = title;
         this._subtitle = subtitle;
         this._colourText = colour;
         this._accent = parseColour(colour);
-        this._style = cardStyle(title, subtitle, monitor.width, monitor.height);
-        this._card = cardRect(this._style, monitor.width, monitor.height);
+        // Logical pixels from here on, as the program measures.
+        const width = monitor.width / unit;
+        const height = monitor.height / unit;
+        this._style = cardStyle(title, subtitle, width, height);
+        this._card = cardRect(this._style, width, height);
         // Whole pixels around the card and its shadow, so the card keeps its
         // place within a pixel.
         const shadow = CARD_SHADOW_RADIUS * this._style.scale + 1;
@@ -105,14 +110,13 @@ class CardOverlay extends St.Widget {
         };
         this._drawing = new St.DrawingArea({
             reactive: false,
-            x: this._area.x,
-            y: this._area.y,
-            width: this._area.width,
-            height: this._area.height,
+            width: this._area.width * unit,
+            height: this._area.height * unit,
         });
         this._drawing.connect('repaint', area => {
             const cr = area.get_context();
             try {
+                cr.scale(unit, unit);
                 this._paint(cr);
             } finally {
                 cr.$dispose();
@@ -123,14 +127,20 @@ class CardOverlay extends St.Widget {
         this._placeCard();
     }
 
+    // Device pixels a logical pixel.
+    _scale() {
+        const scale = this.get_resource_scale();
+        return this._unit * (scale > 0 ? scale : 1);
+    }
+
     _placeCard() {
-        const scale = this.get_resource_scale() > 0 ? this.get_resource_scale() : 1;
-        const snap = v => Math.round(v * scale) / scale;
+        const scale = this._scale();
+        const snap = v => Math.round(v * scale) / scale * this._unit;
         this._drawing.set_position(snap(this._area.x), snap(this._area.y));
     }
 
     _paint(cr) {
-        const scale = this.get_resource_scale() > 0 ? this.get_resource_scale() : 1;
+        const scale = this._scale();
         const style = this._style;
         const card = {...this._card, x: this._card.x - this._area.x, y: this._card.y - this._area.y};
         const corner = CARD_CORNER_RADIUS * style.scale;
@@ -171,10 +181,10 @@ class CardOverlay extends St.Widget {
             title: this._title,
             subtitle: this._subtitle,
             colour: this._colourText,
-            x: this.x + this._card.x,
-            y: this.y + this._card.y,
-            width: this._card.width,
-            height: this._card.height,
+            x: this.x + this._card.x * this._unit,
+            y: this.y + this._card.y * this._unit,
+            width: this._card.width * this._unit,
+            height: this._card.height * this._unit,
             scale: this._style.scale,
             monitor: {x: this.x, y: this.y, width: this.width, height: this.height},
             opacity: this.opacity / 255,

@@ -193,6 +193,16 @@ let sharedContext = null;
 
 // The toolkit places glyphs on quarters of a device pixel.
 const SUBPIXEL_POSITIONS = 4;
+// The toolkit hints glyphs (vertically) only at a scale of 1. Cairo leaves
+// glyphs unhinted only under a transformation that is more than a scale:
+// one that shears by this little moves no pixel of a line.
+const UNHINTED_SHEAR = 1e-4;
+
+function unhinted(cr) {
+    cr.rotate(Math.PI / 4);
+    cr.scale(1 + UNHINTED_SHEAR, 1);
+    cr.rotate(-Math.PI / 4);
+}
 
 // The Pango context every badge and card shapes its text in, never tied to
 // a Cairo context's transformation.
@@ -284,6 +294,8 @@ export class TextLine {
         if (!this._independent) {
             cr.save();
             cr.translate(x, baseline);
+            if (scale !== 1)
+                unhinted(cr);
             cr.scale(1 / this._scale, 1 / this._scale);
             cr.moveTo(0, -this.layout.get_baseline() / Pango.SCALE);
             PangoCairo.show_layout(cr, this.layout);
@@ -306,6 +318,8 @@ export class TextLine {
         const place = () => {
             cr.save();
             cr.translate(whole / scale, baseline);
+            if (scale !== 1)
+                unhinted(cr);
             cr.scale(1 / this._scale, 1 / this._scale);
             cr.moveTo(0, -piece.get_baseline() / Pango.SCALE);
             PangoCairo.show_layout(cr, piece);
