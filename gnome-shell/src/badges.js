@@ -316,14 +316,23 @@ export class BadgeLayer {
         if (wanted === this._capture && !force)
             return;
         this._capture = wanted;
+        let changed = false;
         for (const item of this._items) {
             if (item.badge.reactive === wanted && !force)
                 continue;
             item.badge.reactive = wanted;
+            changed = true;
             if (item.badge.get_parent()) {
                 Main.layoutManager.untrackChrome(item.badge);
                 Main.layoutManager.trackChrome(item.badge, {affectsInputRegion: wanted});
             }
+        }
+        // A pointer that has not moved since is still over what lay below:
+        // the click that follows a key press must find the badge.
+        if (changed) {
+            const pointer = Clutter.get_default_backend().get_default_seat().get_pointer();
+            if (pointer)
+                global.stage.repick_device?.(pointer);
         }
     }
 

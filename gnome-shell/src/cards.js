@@ -6,6 +6,40 @@ import * as Main from 'resource:///org/gnome/shell/ui/main.js';
 import {CardOverlay} from './card.js';
 import {CARD_FADE_MS, CARD_VISIBLE_MS} from './style.js';
 
+// The fade running on each overlay.
+const fades = new Map();
+
+function stopFade(actor) {
+    const timeline = fades.get(actor);
+    fades.delete(actor);
+    timeline?.stop();
+}
+
+// Fades an actor's opacity linearly from where it is, on the actor's own
+// frame clock, then calls done(). Not with the shell's ease(): it skips
+// every fade wherever the shell turns its own animations off (software
+// rendering), and the program fades regardless.
+function fade(actor, to, ms, done = () => {}) {
+    stopFade(actor);
+    const from = actor.opacity;
+    if (!(ms > 0) || from === to) {
+        actor.opacity = to;
+        done();
+        return;
+    }
+    const timeline = new Clutter.Timeline({actor, duration: ms});
+    timeline.connect('new-frame', () => {
+        actor.opacity = Math.round(from + (to - from) * timeline.get_progress());
+    });
+    timeline.connect('completed', () => {
+        fades.delete(actor);
+        actor.opacity = to;
+        done();
+    });
+    fades.set(actor, timeline);
+    timeline.start();
+}
+
 // Identify: a dimmed overlay with a card on every monitor asked for. The set
 // fades in, stays, fades out and is gone, every actor with it.
 export class CardLayer {
@@ -33,7 +67,7 @@ export class CardLayer {
                 continue;
             const overlay = new CardOverlay({...card, monitor});
             Main.layoutManager.addTopChrome(overlay, {affectsInputRegion: false});
-            overlay.ease({opacity: 255, duration: this._fadeMs, mode: Clutter.AnimationMode.LINEAR});
+            fade(overlay, 255, this._fadeMs);
             this._shown.push(overlay);
         }
         if (this._shown.length === 0)
@@ -72,25 +106,19 @@ export class CardLayer {
         for (const overlay of leaving) {
             this._leaving.push(overlay);
             // From wherever a fade in has got to.
-            overlay.remove_all_transitions();
-            overlay.ease({
-                opacity: 0,
-                duration: this._fadeMs,
-                mode: Clutter.AnimationMode.LINEAR,
-                onStopped: () => {
-                    // Not when hide() has taken it already.
-                    if (!this._leaving.includes(overlay))
-                        return;
-                    this._leaving = this._leaving.filter(o => o !== overlay);
-                    overlay.destroy();
-                },
+            fade(overlay, 0, this._fadeMs, () => {
+                // Not when hide() has taken it already.
+                if (!this._leaving.includes(overlay))
+                    return;
+                this._leaving = this._leaving.filter(o => o !== overlay);
+                overlay.destroy();
             });
         }
     }
 
     _drop(overlays) {
         for (const overlay of overlays) {
-            overlay.remove_all_transitions();
+            stopFade(overlay);
             overlay.destroy();
         }
     }
