@@ -393,10 +393,16 @@ class Badge extends St.Widget {
             }
             this._refresh();
         });
-        this.connect('resource-scale-changed', () => {
-            this._placeParts();
-            this._refresh();
-        });
+        if (GObject.signal_lookup('resource-scale-changed', Clutter.Actor.$gtype)) {
+            this.connect('resource-scale-changed', () => {
+                // A drawing area takes its resolution when it is allocated:
+                // a repaint alone would draw at the old one, stretched.
+                for (const area of [this._background, this._glyphArea, this._barArea])
+                    area.queue_relayout();
+                this._placeParts();
+                this._refresh();
+            });
+        }
         this.connect('destroy', () => this._dispose());
 
         this._followLine();

@@ -1,3 +1,4 @@
+import Clutter from 'gi://Clutter';
 import GObject from 'gi://GObject';
 import St from 'gi://St';
 
@@ -123,7 +124,12 @@ class CardOverlay extends St.Widget {
             }
         });
         this.add_child(this._drawing);
-        this.connect('resource-scale-changed', () => this._placeCard());
+        if (GObject.signal_lookup('resource-scale-changed', Clutter.Actor.$gtype))
+            this.connect('resource-scale-changed', () => {
+                // The drawing area takes its resolution when it is allocated.
+                this._drawing.queue_relayout();
+                this._placeCard();
+            });
         this._placeCard();
     }
 

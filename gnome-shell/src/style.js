@@ -217,14 +217,27 @@ function utf8Length(character) {
     return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
 }
 
-// How many times its size a line is laid out at: as large as FreeType's
-// sizes and Pango's 32-bit units allow for it, and never below 64.
-function layoutScale(pixelSize, text) {
-    let scale = 1024;
-    const ems = 2 * (text.length + 2);
-    while (scale > 64 && (pixelSize * scale > 60000 || pixelSize * scale * Pango.SCALE * ems > 0x7fffffff))
-        scale /= 2;
-    return scale;
+// FreeType's largest size, in pixels.
+const LARGEST_SIZE = 65535;
+
+function laidOut(text, description, kerning = true) {
+    const layout = Pango.Layout.new(textContext());
+    layout.set_font_description(description);
+    layout.set_text(text, -1);
+    if (!kerning) {
+        const attributes = new Pango.AttrList();
+        attributes.insert(Pango.attr_font_features_new('kern 0'));
+        layout.set_attributes(attributes);
+    }
+    return layout;
+}
+
+// How many times its size a line is laid out at: as large as FreeType and
+// Pango's 32-bit units allow for it, never below 64.
+function layoutScale(font, pixelSize, text) {
+    const rough = laidOut(text, fontDescription(font, pixelSize * 64)).get_extents()[1].width / (64 * Pango.SCALE);
+    const byUnits = 0x7fffffff / ((rough + pixelSize) * Pango.SCALE * 1.25);
+    return Math.max(64, Math.floor(Math.min(LARGEST_SIZE / pixelSize, byUnits)));
 }
 
 // Scripts whose characters take no shape from their neighbours, written
@@ -256,23 +269,29 @@ export class TextLine {
         const context = textContext();
         const size = Math.max(1, Math.trunc(pixelSize));
         this._text = text;
-        this._scale = layoutScale(size, text);
+        this._scale = layoutScale(font, size, text);
         const unit = Pango.SCALE * this._scale;
         this.description = fontDescription(font, size * this._scale);
-        this.layout = this._layout(text);
-        // Where each character starts, in 64ths of a pixel.
+        this.layout = laidOut(text, this.description);
+        // Where each character starts, in 64ths of a pixel: its advance cut
+        // down to them, and the kerning after it rounded, as the toolkit adds
+        // them up. Pango's whole pixels at the large size are up to half a
+        // pixel off: an advance read that much short of a whole 64th is one.
+        const unkerned = laidOut(text, this.description, false);
+        const slack = 32 / this._scale;
         this._starts = [];
         let sixtyFourths = 0;
         let index = 0;
         for (const character of text) {
             this._starts.push(sixtyFourths);
-            const extent = this.layout.index_to_pos(index);
-            sixtyFourths += Math.floor(Math.abs(extent.width) * 64 / unit);
+            const kerned = Math.abs(this.layout.index_to_pos(index).width);
+            const plain = Math.abs(unkerned.index_to_pos(index).width);
+            sixtyFourths += Math.floor(plain * 64 / unit + slack) + Math.round((kerned - plain) * 64 / unit);
             index += utf8Length(character);
         }
         this.width = sixtyFourths / 64;
-        // Pango's whole pixels at the large size are rounded up: their
-        // middle is the better guess at the true value.
+        // Pango rounds these up at the large size: the middle of their last
+        // pixel is the better guess at the true value.
         const metrics = context.get_metrics(this.description, null);
         const sixtyFourthsOf = units => Math.round((units - Pango.SCALE / 2) * 64 / unit) / 64;
         this.ascent = sixtyFourthsOf(metrics.get_ascent());
@@ -282,10 +301,7 @@ export class TextLine {
     }
 
     _layout(text) {
-        const layout = Pango.Layout.new(textContext());
-        layout.set_font_description(this.description);
-        layout.set_text(text, -1);
-        return layout;
+        return laidOut(text, this.description);
     }
 
     // Draws the line with its baseline at (x, baseline) in user space, on a
