@@ -5,11 +5,13 @@
 //   vantora-program-pictures <cases.json> <out-dir>
 //
 // cases.json: {"scale": 2, "font": "DejaVu Sans", "colour": "#28c83c",
+//   "background": "#305070" (optional),
 //   "badges": [{"name", "text", "compact", "here", "pointer" (null for none),
-//               "fill", "angle" (null for none), "mouseOn"}],
+//               "fill", "angle" (null for none)}],
 //   "cards": [{"name", "title", "subtitle", "colour", "width", "height"}]}
-// Writes <out-dir>/<name>.png for each, in device pixels, transparent where
-// nothing is drawn, and prints each picture's size in points as JSON.
+// Writes <out-dir>/<name>.png for each, in device pixels: transparent where
+// nothing is drawn, or over the background as a compositor blends it. Prints
+// each badge's size and each card's place in points as JSON.
 #include "display/LabelModel.h"
 #include "platform/Defaults.h"
 #include "platform/FloatingSurface.h"
@@ -25,6 +27,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
 #include <fstream>
 #include <iostream>
 #include <optional>
@@ -53,6 +56,25 @@ public:
 private:
     double ratio_;
 };
+
+// Over an opaque colour as a compositor blends a premultiplied picture:
+// source plus what lies below times one less the source's alpha, rounded.
+QImage over(const QImage& picture, const QColor& below)
+{
+    const QImage source = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QImage result(source.size(), QImage::Format_RGB32);
+    const auto blend = [](int s, int a, int d) { return int(std::lround(s + d * (255 - a) / 255.0)); };
+    for (int y = 0; y < source.height(); ++y) {
+        const auto* in = reinterpret_cast<const QRgb*>(source.constScanLine(y));
+        auto* out = reinterpret_cast<QRgb*>(result.scanLine(y));
+        for (int x = 0; x < source.width(); ++x) {
+            const int a = qAlpha(in[x]);
+            out[x] = qRgb(blend(qRed(in[x]), a, below.red()), blend(qGreen(in[x]), a, below.green()),
+                          blend(qBlue(in[x]), a, below.blue()));
+        }
+    }
+    return result;
+}
 
 QImage canvas(QSize size, double ratio)
 {
@@ -99,6 +121,16 @@ int main(int argc, char** argv)
     }
     const QDir out(QString::fromLocal8Bit(argv[2]));
     const double ratio = cases.value("scale", 1.0);
+    const std::optional<QColor> background = cases.contains("background")
+        ? std::optional<QColor>(QColor(text(cases, "background")))
+        : std::nullopt;
+    const auto write = [&](const QImage& image, const std::string& name) {
+        const QString file = out.filePath(QString::fromStdString(name) + QStringLiteral(".png"));
+        if ((background ? over(image, *background) : image).save(file))
+            return true;
+        std::cerr << "cannot write " << file.toStdString() << "\n";
+        return false;
+    };
     if (cases.contains("font"))
         QApplication::setFont(QFont(text(cases, "font")));
 
@@ -123,10 +155,8 @@ int main(int argc, char** argv)
         view.render(&image);
         view.setSurface(nullptr);
         const std::string name = c.at("name").get<std::string>();
-        if (!image.save(out.filePath(QString::fromStdString(name) + QStringLiteral(".png")))) {
-            std::cerr << "cannot write " << name << "\n";
+        if (!write(image, name))
             return 1;
-        }
         sizes[name] = {view.width(), view.height()};
     }
 
@@ -140,10 +170,8 @@ int main(int argc, char** argv)
         view.setSurface(nullptr);
         const QRectF card = view.cardRect(QSizeF(size));
         const std::string name = c.at("name").get<std::string>();
-        if (!image.save(out.filePath(QString::fromStdString(name) + QStringLiteral(".png")))) {
-            std::cerr << "cannot write " << name << "\n";
+        if (!write(image, name))
             return 1;
-        }
         sizes[name] = {card.x(), card.y(), card.width(), card.height()};
     }
     std::cout << sizes.dump() << "\n";
