@@ -3,6 +3,7 @@
 // whole stage, the drawn state as plain data, and a wait for the stage to
 // settle.
 
+import cairo from 'gi://cairo';
 import Clutter from 'gi://Clutter';
 import Gio from 'gi://Gio';
 import GLib from 'gi://GLib';
@@ -49,6 +50,15 @@ const TEST_INTERFACE = `
       <arg name="timeoutMs" type="u" direction="in"/>
       <arg name="quiet" type="b" direction="out"/>
     </method>
+    <!-- A log of every stage view's frames for the performance benchmark,
+         from StartFrameLog until TakeFrameLog, which answers it as JSON:
+         views [{x, y, width, height, refreshRate}], frames [[view, startUs,
+         endUs, painted, pointerX, pointerY]] (from before-update to
+         after-update, monotonic clock). -->
+    <method name="StartFrameLog"/>
+    <method name="TakeFrameLog">
+      <arg name="json" type="s" direction="out"/>
+    </method>
     <!-- An uncaught error from a main-loop callback, as a fault would raise,
          so the tests can show that their log check sees one. -->
     <method name="ThrowLater">
@@ -80,6 +90,7 @@ export class TestInterface {
         this._heldKeys = new Set();
         this._sources = new Set();
         this._signals = [];
+        this._frameLog = null;
 
         this._lastPaintUs = nowUs();
         this._signals.push([global.stage,
@@ -95,6 +106,7 @@ export class TestInterface {
     }
 
     destroy() {
+        this._endFrameLog();
         Gio.bus_unown_name(this._nameId);
         this._impl.unexport();
         for (const id of this._sources)
@@ -233,6 +245,51 @@ export class TestInterface {
             () => (nowUs() - this._lastPaintUs >= idleMs * 1000 ? true : undefined),
             () => false,
             quiet => invocation.return_value(new GLib.Variant('(b)', [quiet])));
+    }
+
+    StartFrameLog() {
+        this._endFrameLog();
+        const log = {views: [], frames: [], open: new Map(), ids: []};
+        const viewIndex = view => {
+            const i = log.views.indexOf(view);
+            return i >= 0 ? i : log.views.push(view) - 1;
+        };
+        log.ids.push(global.stage.connect('before-update', (stage, view) => {
+            log.open.set(view, {start: nowUs(), painted: false});
+        }));
+        log.ids.push(global.stage.connect('after-paint', (stage, view) => {
+            const frame = log.open.get(view);
+            if (frame)
+                frame.painted = true;
+        }));
+        log.ids.push(global.stage.connect('after-update', (stage, view) => {
+            const frame = log.open.get(view);
+            if (!frame)
+                return;
+            log.open.delete(view);
+            const [x, y] = global.get_pointer();
+            log.frames.push([viewIndex(view), frame.start, nowUs(), frame.painted ? 1 : 0, x, y]);
+        }));
+        this._frameLog = log;
+    }
+
+    TakeFrameLog() {
+        const log = this._frameLog;
+        this._endFrameLog();
+        if (!log)
+            return JSON.stringify({views: [], frames: []});
+        const views = log.views.map(view => {
+            const r = new cairo.RectangleInt();
+            view.get_layout(r);
+            return {x: r.x, y: r.y, width: r.width, height: r.height, refreshRate: view.get_refresh_rate()};
+        });
+        return JSON.stringify({views, frames: log.frames});
+    }
+
+    _endFrameLog() {
+        for (const id of this._frameLog?.ids ?? [])
+            global.stage.disconnect(id);
+        this._frameLog = null;
     }
 
     ThrowLater(message) {

@@ -90,6 +90,17 @@ bool ShellTestClient::quiet(std::chrono::milliseconds idle, std::chrono::millise
         .toBool();
 }
 
+void ShellTestClient::startFrameLog()
+{
+    call("StartFrameLog", {}, std::chrono::seconds(5));
+}
+
+nlohmann::json ShellTestClient::takeFrameLog()
+{
+    const QString text = call("TakeFrameLog", {}, std::chrono::seconds(20)).arguments().value(0).toString();
+    return nlohmann::json::parse(text.toStdString());
+}
+
 void ShellTestClient::throwLater(const std::string& message)
 {
     call("ThrowLater", {QString::fromStdString(message)}, std::chrono::seconds(5));

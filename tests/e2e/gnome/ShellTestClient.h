@@ -59,6 +59,10 @@ public:
     // passed first.
     bool quiet(std::chrono::milliseconds idle = std::chrono::milliseconds(300),
                std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    // Every stage view's frames from startFrameLog() on, as TakeFrameLog in
+    // gnome-shell/src/testing.js describes them; taking it ends the log.
+    void startFrameLog();
+    nlohmann::json takeFrameLog();
     // An uncaught error in the shell a moment later.
     void throwLater(const std::string& message);
 
