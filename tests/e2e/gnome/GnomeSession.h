@@ -107,6 +107,8 @@ public:
     // Whether the shell still runs; ends it while its clients run, as a
     // crash would.
     bool shellRunning();
+    // The gnome-shell process, for what it costs; -1 before it starts.
+    pid_t shellPid() const { return shell_ ? shell_->pid() : -1; }
     void stopShell();
 
     std::string log() const;
