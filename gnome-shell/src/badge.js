@@ -62,6 +62,9 @@ export function badgeGeometry(compact) {
 
 // How far the arrow's ink reaches from the centre of its box: how far its
 // farthest point travels per radian it turns.
+// As the program's badges away from the pointer: about six frames a second.
+const LOW_RATE_MS = 160;
+
 const ARROW_TAIL = 0.92;
 const ARROW_PEN = 0.14;
 const ARROW_REACH = (ARROW_TAIL - 0.5 + ARROW_PEN / 2) * GLYPH_SIDE;
@@ -359,6 +362,8 @@ class Badge extends St.Widget {
 
         // What the layer computes, and what is on screen moving towards it.
         this._model = {here: false, name: null, fill: 0, angle: null};
+        this._lastFrame = -Infinity;
+        this._lateSource = 0;
         this._here = new Animated(0);
         this._angle = new Animated(0);
         this._angleShown = false;
@@ -493,7 +498,7 @@ class Badge extends St.Widget {
             lineText: this._lineShown ? this._lineText : null,
             glyph: this._glyph,
             animating: this.isAnimating(),
-            timeline: Boolean(this._timeline?.is_playing()),
+            timeline: Boolean(this._timeline?.is_playing()) || this._lateSource !== 0,
         };
     }
 
@@ -686,16 +691,51 @@ class Badge extends St.Widget {
             return;
         const keys = this._keys();
         this._keysNow = keys;
-        if (!sameKey(keys.background, this._drawn.background))
-            this._background.queue_repaint();
-        if (!sameKey(keys.glyph, this._drawn.glyph))
-            this._glyphArea.queue_repaint();
-        if (!sameKey(keys.bar, this._drawn.bar))
-            this._barArea.queue_repaint();
-        if (this.isAnimating() && this._live())
-            this._startFrames();
-        else
+        const background = !sameKey(keys.background, this._drawn.background);
+        const glyph = !sameKey(keys.glyph, this._drawn.glyph);
+        const bar = !sameKey(keys.bar, this._drawn.bar);
+        const slow = this._followsSlowly();
+        if ((background || glyph || bar) && slow && nowMs() - this._lastFrame < LOW_RATE_MS) {
             this._timeline?.stop();
+            this._later();
+            return;
+        }
+        if (background)
+            this._background.queue_repaint();
+        if (glyph)
+            this._glyphArea.queue_repaint();
+        if (bar)
+            this._barArea.queue_repaint();
+        if (background || glyph || bar)
+            this._lastFrame = nowMs();
+        if (!this.isAnimating() || !this._live()) {
+            this._timeline?.stop();
+        } else if (slow) {
+            this._timeline?.stop();
+            this._later();
+        } else {
+            this._startFrames();
+        }
+    }
+
+    // A badge away from the pointer follows what the user watches elsewhere:
+    // each of its frames costs the shell a frame of that whole monitor, so it
+    // shows a change at most every LOW_RATE_MS. The first change after a
+    // pause shows at once, and the last one always shows.
+    _followsSlowly() {
+        return !this._model.here && this._live();
+    }
+
+    _later() {
+        if (this._lateSource)
+            return;
+        const wait = Math.max(1, Math.ceil(LOW_RATE_MS - (nowMs() - this._lastFrame)));
+        this._lateSource = GLib.timeout_add(GLib.PRIORITY_DEFAULT, wait, () => {
+            this._lateSource = 0;
+            this._tick();
+            return GLib.SOURCE_REMOVE;
+        });
+        GLib.Source.set_name_by_id(this._lateSource, '[vantora] badge frame');
     }
 
     _startFrames() {
@@ -800,6 +840,9 @@ class Badge extends St.Widget {
 
     _dispose() {
         this._destroyed = true;
+        if (this._lateSource)
+            GLib.source_remove(this._lateSource);
+        this._lateSource = 0;
         if (this._timeline) {
             this._timeline.stop();
             this._timeline = null;
