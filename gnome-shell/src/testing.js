@@ -43,8 +43,8 @@ const TEST_INTERFACE = `
     <method name="State">
       <arg name="json" type="s" direction="out"/>
     </method>
-    <!-- True once the stage has gone idleMs without painting; false when
-         timeoutMs passed first. -->
+    <!-- True once the stage has gone idleMs without painting, counted from
+         the call; false when timeoutMs passed first. -->
     <method name="Quiet">
       <arg name="idleMs" type="u" direction="in"/>
       <arg name="timeoutMs" type="u" direction="in"/>
@@ -76,7 +76,11 @@ function nowUs() {
 
 function pointerNow() {
     const [x, y, modifiers] = global.get_pointer();
-    return {x, y, modifiers};
+    // What a press now would reach, by name where it has one.
+    const seat = Clutter.get_default_backend().get_default_seat();
+    const actor = global.stage.get_device_actor(seat.get_pointer(), null);
+    const under = actor ? actor.name || actor.constructor.name : null;
+    return {x, y, modifiers, under};
 }
 
 export class TestInterface {
@@ -241,8 +245,11 @@ export class TestInterface {
     }
 
     QuietAsync([idleMs, timeoutMs], invocation) {
+        // From the call on: a change made just before it may not have
+        // painted its first frame yet.
+        const since = nowUs();
         this._poll(timeoutMs,
-            () => (nowUs() - this._lastPaintUs >= idleMs * 1000 ? true : undefined),
+            () => (nowUs() - Math.max(this._lastPaintUs, since) >= idleMs * 1000 ? true : undefined),
             () => false,
             quiet => invocation.return_value(new GLib.Variant('(b)', [quiet])));
     }

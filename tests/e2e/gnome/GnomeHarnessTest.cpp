@@ -12,17 +12,6 @@ namespace {
 
 using Layout = GnomeSession::Layout;
 
-Rgb parseColour(const std::string& hex)
-{
-    return {std::stoi(hex.substr(1, 2), nullptr, 16), std::stoi(hex.substr(3, 2), nullptr, 16),
-            std::stoi(hex.substr(5, 2), nullptr, 16)};
-}
-
-bool near(Rgb a, Rgb b, int tolerance = 2)
-{
-    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
-}
-
 // The harness itself, before any program runs: the shell's monitors, the
 // virtual input, screenshots and the log check must be right, or every
 // test built on them proves nothing.
@@ -112,15 +101,15 @@ TEST_P(GnomeHarnessTest, AScreenshotIsTheWholeStageInDevicePixels)
         const int top = m.y * scale;
         const int right = (m.x + m.width) * scale - 1;
         const int bottom = (m.y + m.height) * scale - 1;
-        EXPECT_TRUE(near(shot->pixel(right, bottom), background)) << shot->pixel(right, bottom);
-        EXPECT_TRUE(near(shot->pixel(left, bottom), background)) << shot->pixel(left, bottom);
+        EXPECT_TRUE(near(shot->pixel(right, bottom), background, 2)) << shot->pixel(right, bottom);
+        EXPECT_TRUE(near(shot->pixel(left, bottom), background, 2)) << shot->pixel(left, bottom);
         if (m.y > 0) {
-            EXPECT_FALSE(near(shot->pixel(left, top - 1), background)) << "above the monitor";
+            EXPECT_FALSE(near(shot->pixel(left, top - 1), background, 2)) << "above the monitor";
         }
         if (bottom + 1 < shot->height()) {
-            EXPECT_FALSE(near(shot->pixel(left, bottom + 1), background)) << "below the monitor";
+            EXPECT_FALSE(near(shot->pixel(left, bottom + 1), background, 2)) << "below the monitor";
         }
-        EXPECT_TRUE(near(shot->pixel(left + (right - left) / 2, top + (bottom - top) / 2), background));
+        EXPECT_TRUE(near(shot->pixel(left + (right - left) / 2, top + (bottom - top) / 2), background, 2));
     }
 }
 

@@ -3,6 +3,8 @@
 #include "harness/Hook.h"
 #include "harness/Wait.h"
 
+#include <QDBusArgument>
+#include <QDBusMessage>
 #include <QImage>
 
 #include <algorithm>
@@ -177,7 +179,7 @@ std::string GnomeSession::program(const std::string& name) const
 
 bool GnomeSession::launch(std::string& whyNot)
 {
-    for (const char* needed : {"gnome-shell", "dbus-daemon", "gsettings", "gdbus"}) {
+    for (const char* needed : {"gnome-shell", "dbus-daemon", "gsettings"}) {
         if (!findProgram(needed)) {
             whyNot = std::string(needed) + " is not installed (Debian: gnome-shell)";
             return false;
@@ -252,6 +254,9 @@ bool GnomeSession::launch(std::string& whyNot)
         {"org.gnome.shell", "disable-user-extensions", "false"},
         {"org.gnome.shell", "enabled-extensions", std::string("['") + extensionUuid + "']"},
         {"org.gnome.desktop.background", "picture-options", "'none'"},
+        // The shell's own notices (no screen lock without GDM, say) would
+        // lie over the top of the primary monitor.
+        {"org.gnome.desktop.notifications", "show-banners", "false"},
         {"org.gnome.desktop.background", "color-shading-type", "'solid'"},
         {"org.gnome.desktop.background", "primary-color", "'" + options_.background + "'"},
     };
@@ -402,41 +407,49 @@ std::optional<Screenshot> GnomeSession::screenshot(const std::string& name)
     return Screenshot::fromRgb(image.width(), image.height(), std::move(rgb));
 }
 
-std::optional<std::string> GnomeSession::gdbus(std::vector<std::string> args) const
+QDBusConnection& GnomeSession::bus()
 {
-    const auto out = dir_.path() / "gdbus.out";
-    std::error_code ignored;
-    std::filesystem::remove(out, ignored);
-    args.insert(args.empty() ? args.end() : args.begin() + 1, {"--address", busAddress_});
-    const ExitStatus status = Process::run(program("gdbus"), SpawnOptions{args, {}, out, {}, {}}, 20s);
-    if (!status.exitedWith(0))
-        return std::nullopt;
-    return readFile(out);
+    if (!bus_)
+        bus_ = std::make_unique<BusConnection>(busAddress_);
+    return **bus_;
 }
 
-bool GnomeSession::hasOwner(const std::string& name) const
+namespace {
+
+// A call that may find nobody or time out while the shell starts: its
+// answer, or nothing.
+std::optional<QDBusMessage> ask(QDBusConnection& bus, const char* service, const char* path, const char* interface,
+                                const char* method, const QVariantList& args)
 {
-    const auto answer = gdbus({"call", "--dest", "org.freedesktop.DBus", "--object-path", "/org/freedesktop/DBus",
-                               "--method", "org.freedesktop.DBus.NameHasOwner", name});
-    return answer && answer->find("true") != std::string::npos;
+    QDBusMessage message = QDBusMessage::createMethodCall(QString::fromLatin1(service), QString::fromLatin1(path),
+                                                          QString::fromLatin1(interface), QString::fromLatin1(method));
+    message.setArguments(args);
+    const QDBusMessage reply = bus.call(message, QDBus::Block, 5000);
+    if (reply.type() != QDBusMessage::ReplyMessage)
+        return std::nullopt;
+    return reply;
 }
 
-std::optional<GnomeSession::ExtensionInfo> GnomeSession::extensionInfo() const
+} // namespace
+
+bool GnomeSession::hasOwner(const std::string& name)
 {
-    const auto answer = gdbus({"call", "--dest", "org.gnome.Shell.Extensions", "--object-path",
-                               "/org/gnome/Shell/Extensions", "--method",
-                               "org.gnome.Shell.Extensions.GetExtensionInfo", extensionUuid});
-    if (!answer)
+    const auto reply = ask(bus(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                           "NameHasOwner", {QString::fromStdString(name)});
+    return reply && reply->arguments().value(0).toBool();
+}
+
+std::optional<GnomeSession::ExtensionInfo> GnomeSession::extensionInfo()
+{
+    const auto reply = ask(bus(), "org.gnome.Shell.Extensions", "/org/gnome/Shell/Extensions",
+                           "org.gnome.Shell.Extensions", "GetExtensionInfo", {QString::fromLatin1(extensionUuid)});
+    if (!reply)
         return std::nullopt;
-    // ({'uuid': <'...'>, 'state': <1.0>, 'error': <'...'>, ...},)
-    ExtensionInfo info;
-    std::smatch match;
-    if (!std::regex_search(*answer, match, std::regex(R"('state': <([0-9.]+)>)")))
+    const QVariantMap info = qdbus_cast<QVariantMap>(reply->arguments().value(0));
+    if (!info.contains(QStringLiteral("state")))
         return std::nullopt;
-    info.state = int(std::stod(match[1]));
-    if (std::regex_search(*answer, match, std::regex(R"('error': <'((?:[^'\\]|\\.)*)'>)")))
-        info.error = match[1];
-    return info;
+    return ExtensionInfo{int(info.value(QStringLiteral("state")).toDouble()),
+                         info.value(QStringLiteral("error")).toString().toStdString()};
 }
 
 bool GnomeSession::shellRunning()
@@ -480,6 +493,7 @@ void GnomeSession::stopUserProcesses()
 GnomeSession::~GnomeSession()
 {
     client_.reset();
+    bus_.reset();
     // The shell before its buses, so that it never sees them go.
     if (shell_)
         shell_->stop();

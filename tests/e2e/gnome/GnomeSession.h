@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BusConnection.h"
 #include "Screenshot.h"
 #include "ShellTestClient.h"
 
@@ -91,10 +92,9 @@ public:
     // The whole stage in device pixels, or nothing.
     std::optional<Screenshot> screenshot(const std::string& name);
 
-    // Runs gdbus against the session bus; its output, or nothing when it
-    // failed.
-    std::optional<std::string> gdbus(std::vector<std::string> args) const;
-    bool hasOwner(const std::string& name) const;
+    // The test's own connection to the session bus.
+    QDBusConnection& bus();
+    bool hasOwner(const std::string& name);
     // The shell's word on the extension (org.gnome.Shell.Extensions): its
     // state (1 enabled, 3 error, ...) and error text.
     struct ExtensionInfo
@@ -102,7 +102,7 @@ public:
         int state = 0;
         std::string error;
     };
-    std::optional<ExtensionInfo> extensionInfo() const;
+    std::optional<ExtensionInfo> extensionInfo();
 
     // Whether the shell still runs; ends it while its clients run, as a
     // crash would.
@@ -136,6 +136,7 @@ private:
     std::optional<Process> systemBus_;
     std::optional<Process> sessionBus_;
     std::optional<Process> shell_;
+    std::unique_ptr<BusConnection> bus_;
     std::unique_ptr<ShellTestClient> client_;
 };
 

@@ -1,6 +1,7 @@
 #include "GnomeTest.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <iostream>
 
@@ -15,6 +16,17 @@ bool skippedForShell = false;
 bool gnomeSessionSkipped()
 {
     return skippedForShell;
+}
+
+Rgb parseColour(const std::string& hex)
+{
+    return {std::stoi(hex.substr(1, 2), nullptr, 16), std::stoi(hex.substr(3, 2), nullptr, 16),
+            std::stoi(hex.substr(5, 2), nullptr, 16)};
+}
+
+bool near(Rgb a, Rgb b, int tolerance)
+{
+    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
 }
 
 std::string layoutName(const ::testing::TestParamInfo<GnomeSession::Layout>& info)

@@ -40,6 +40,11 @@ private:
 // ends with the skip code rather than as a pass.
 bool gnomeSessionSkipped();
 
+// "#rrggbb" as a colour.
+Rgb parseColour(const std::string& hex);
+// Each channel within tolerance.
+bool near(Rgb a, Rgb b, int tolerance);
+
 std::string layoutName(const ::testing::TestParamInfo<GnomeSession::Layout>& info);
 
 } // namespace vantora::e2e
