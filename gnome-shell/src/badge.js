@@ -396,8 +396,11 @@ class Badge extends St.Widget {
                 this._painted = false;
                 this._settle();
             }
+            this._placeParts();
             this._refresh();
         });
+        if (GObject.signal_lookup('stage-views-changed', Clutter.Actor.$gtype))
+            this.connect('stage-views-changed', () => this._placeParts());
         if (GObject.signal_lookup('resource-scale-changed', Clutter.Actor.$gtype)) {
             this.connect('resource-scale-changed', () => {
                 // A drawing area takes its resolution when it is allocated:
@@ -508,9 +511,17 @@ class Badge extends St.Widget {
         return this._unit * (scale > 0 ? scale : 1);
     }
 
+    // Device pixels a logical pixel on the view the badge is on; the
+    // drawing's resolution, the resource scale, is this rounded up.
+    _viewScale() {
+        const views = this.peek_stage_views?.() ?? [];
+        const scale = Math.max(0, ...views.map(view => view.get_scale()));
+        return scale > 0 ? this._unit * scale : this._scale();
+    }
+
     // Whole device pixels for the parts, so none is drawn between two.
     _placeParts() {
-        const scale = this._scale();
+        const scale = this._viewScale();
         const snap = v => Math.round(v * scale) / scale * this._unit;
         const g = this._geometry;
         this._glyphArea.set_position(snap(g.glyph.x), snap(g.glyph.y));

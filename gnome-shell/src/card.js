@@ -130,6 +130,8 @@ class CardOverlay extends St.Widget {
                 this._drawing.queue_relayout();
                 this._placeCard();
             });
+        if (GObject.signal_lookup('stage-views-changed', Clutter.Actor.$gtype))
+            this.connect('stage-views-changed', () => this._placeCard());
         this._placeCard();
     }
 
@@ -140,7 +142,11 @@ class CardOverlay extends St.Widget {
     }
 
     _placeCard() {
-        const scale = this._scale();
+        // On whole device pixels of the view, whose scale the resource scale
+        // rounds up.
+        const views = this.peek_stage_views?.() ?? [];
+        const viewScale = Math.max(0, ...views.map(view => view.get_scale()));
+        const scale = viewScale > 0 ? this._unit * viewScale : this._scale();
         const snap = v => Math.round(v * scale) / scale * this._unit;
         this._drawing.set_position(snap(this._area.x), snap(this._area.y));
     }
