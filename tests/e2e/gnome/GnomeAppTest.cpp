@@ -257,13 +257,12 @@ TEST_P(GnomeAppTest, ABadgeOnEveryMonitorSizedForItsScale)
         }
     }
     expectDrawnForScale(shot, device(placed.at("Meta-1")), device(placed.at("Meta-2")));
-    // Twice the pixels on the monitor at scale 2; in the logical layout the
-    // shell does that itself, so the badge has the same size in the layout.
-    const double expected = session().layout() == Layout::Physical ? 2 : 1;
-    EXPECT_NEAR(placed.at("Meta-1")["height"].get<double>() / placed.at("Meta-0")["height"].get<double>(), expected,
-                0.05);
-    EXPECT_NEAR(placed.at("Meta-1")["width"].get<double>() / placed.at("Meta-0")["width"].get<double>(), expected,
-                0.05);
+    // The same size in the layout on the monitor at scale 2: in the logical
+    // layout the shell gives it twice the pixels itself; in the physical one
+    // the shell draws its own things at one scale on every monitor, and so
+    // do the badges (the shell's scale factor, the primary's, is 1 here).
+    EXPECT_NEAR(placed.at("Meta-1")["height"].get<double>() / placed.at("Meta-0")["height"].get<double>(), 1, 0.05);
+    EXPECT_NEAR(placed.at("Meta-1")["width"].get<double>() / placed.at("Meta-0")["width"].get<double>(), 1, 0.05);
 }
 
 TEST_P(GnomeAppTest, TheLitBadgeFollowsThePointerAndTheOthersPointAtIt)
@@ -343,9 +342,8 @@ TEST_P(GnomeAppTest, IdentifyShowsACardOnEveryMonitorThenNone)
     for (const auto& card : shown)
         byConnector[card["connector"].get<std::string>()] = card;
     ASSERT_EQ(byConnector.size(), 3u);
-    const double expected = session().layout() == Layout::Physical ? 2 : 1;
     EXPECT_NEAR(byConnector.at("Meta-1")["height"].get<double>() / byConnector.at("Meta-0")["height"].get<double>(),
-                expected, 0.05);
+                1, 0.05) << "sized as the badges are";
     expectDrawnForScale(shot, device(byConnector.at("Meta-1")), device(byConnector.at("Meta-2")));
 
     ASSERT_TRUE(waitUntil([&] { return cards().empty(); }, 20s, 100ms)) << cards().dump(1);
