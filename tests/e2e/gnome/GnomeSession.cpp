@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -90,6 +91,69 @@ std::string lower(std::string text)
     return text;
 }
 
+// Ends every process of a throw-away user, by its id.
+void stopProcessesOf(uid_t uid)
+{
+    for (int round = 0; round < 20; ++round) {
+        std::vector<pid_t> left;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+            const std::string name = entry.path().filename().string();
+            if (name.empty() || !std::all_of(name.begin(), name.end(), ::isdigit))
+                continue;
+            struct stat info{};
+            if (::stat(entry.path().c_str(), &info) == 0 && info.st_uid == uid)
+                left.push_back(pid_t(std::stol(name)));
+        }
+        if (left.empty())
+            return;
+        for (const pid_t pid : left)
+            ::kill(pid, SIGKILL);
+        std::this_thread::sleep_for(100ms);
+    }
+}
+
+// Whether a process runs; a zombie no longer does.
+bool alive(const std::string& pid)
+{
+    const std::string stat = readFile(std::filesystem::path("/proc") / pid / "stat");
+    const auto end = stat.rfind(')');
+    return end != std::string::npos && end + 2 < stat.size() && stat[end + 2] != 'Z';
+}
+
+// Sessions of test runs that were killed outright (a timeout, a debugger):
+// their users outlive them, and what their bus started may too. A user
+// whose run is gone is removed with all it still runs, and its folder.
+void sweepStaleSessions()
+{
+    static const std::regex owned(R"(vtgnome(\d+)x\d+)");
+    std::vector<std::pair<std::string, uid_t>> stale;
+    std::set<std::string> deadRuns;
+    ::setpwent();
+    while (const passwd* entry = ::getpwent()) {
+        std::cmatch match;
+        if (std::regex_match(entry->pw_name, match, owned) && !alive(match[1].str())) {
+            stale.emplace_back(entry->pw_name, entry->pw_uid);
+            deadRuns.insert(match[1].str());
+        }
+    }
+    ::endpwent();
+    for (const auto& [name, uid] : stale) {
+        stopProcessesOf(uid);
+        Process::run("userdel", {.args = {name}});
+    }
+    // Their folders too (a run that ended as it should left none, unless
+    // VANTORA_E2E_KEEP asked it to).
+    static const std::regex folder(R"(gnome-e2e-(\d+)-.*)");
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::temp_directory_path())) {
+        std::smatch match;
+        const std::string name = entry.path().filename().string();
+        if (std::regex_match(name, match, folder) && deadRuns.contains(match[1].str())) {
+            std::error_code ignored;
+            std::filesystem::remove_all(entry.path(), ignored);
+        }
+    }
+}
+
 } // namespace
 
 std::vector<GnomeSession::Monitor> GnomeSession::monitors(Layout layout)
@@ -120,8 +184,9 @@ std::filesystem::path GnomeSession::extensionFolder()
 
 GnomeSession::GnomeSession(Options options)
     : options_(std::move(options))
-    // Not named after the program: the log check looks for its name.
-    , dir_("gnome-e2e")
+    // Not named after the program: the log check looks for its name. The
+    // run's id in it tells a folder left by a run killed outright.
+    , dir_("gnome-e2e-" + std::to_string(::getpid()))
 {
 }
 
@@ -191,6 +256,7 @@ bool GnomeSession::launch(std::string& whyNot)
         return false;
     }
     if (::geteuid() == 0) {
+        sweepStaleSessions();
         // The shell would run as root, but the program must not, and both
         // share the runtime folder and the session bus.
         userName_ = freshUserName();
@@ -382,8 +448,10 @@ SpawnOptions GnomeSession::asUser(const std::string& program, std::vector<std::s
         options.args = std::move(args);
         return options;
     }
+    // A change of user clears the death signal Process sets; set again, it
+    // ends the shell and its buses with a test that is killed outright.
     options.args = {"--reuid=" + std::to_string(user_->uid), "--regid=" + std::to_string(user_->gid),
-                    "--clear-groups", "--", program};
+                    "--clear-groups", "--pdeathsig=KILL", "--", program};
     options.args.insert(options.args.end(), args.begin(), args.end());
     return options;
 }
@@ -472,22 +540,7 @@ void GnomeSession::stopUserProcesses()
 {
     // What the session's bus started for the user and left behind; every
     // process of a throw-away user is the session's.
-    for (int round = 0; round < 20; ++round) {
-        std::vector<pid_t> left;
-        for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-            const std::string name = entry.path().filename().string();
-            if (name.empty() || !std::all_of(name.begin(), name.end(), ::isdigit))
-                continue;
-            struct stat info{};
-            if (::stat(entry.path().c_str(), &info) == 0 && info.st_uid == user_->uid)
-                left.push_back(pid_t(std::stol(name)));
-        }
-        if (left.empty())
-            return;
-        for (const pid_t pid : left)
-            ::kill(pid, SIGKILL);
-        std::this_thread::sleep_for(100ms);
-    }
+    stopProcessesOf(user_->uid);
 }
 
 GnomeSession::~GnomeSession()
